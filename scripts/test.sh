@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Release and the sanitizer build, and
+# runs every test in both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+jobs="$(nproc)"
+
+status=0
+for preset in release asan; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== $preset: tests"
+  if ! ctest --preset "$preset"; then status=1; fi
+done
+exit $status

@@ -1,0 +1,123 @@
+// The event loop of the table's single thread: timers with the window-timer
+// semantics the table relies on, watches on file descriptors, extra event
+// sources (the UI backend), and the two kinds of wait.
+//
+// One Loop per Client. It runs either on the real monotonic clock (sleeping
+// in poll() until the next deadline or event) or on a virtual clock that
+// tests move forward with Advance(), which never sleeps.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class Loop;
+
+// A window timer. Enabling (or re-enabling, or changing Interval while
+// enabled) restarts the period from now. A disabled timer never fires. The
+// handler may disable, re-enable or change its own timer; a handler running
+// long does not make the timer fire twice for the same period when it returns.
+class Timer {
+ public:
+  explicit Timer(Loop& loop, std::function<void()> onTimer = {}, int intervalMs = 0);
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  int Interval() const { return interval_; }
+  void SetInterval(int ms);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  void OnTimer(std::function<void()> handler) { handler_ = std::move(handler); }
+
+ private:
+  friend class Loop;
+  Loop& loop_;
+  std::function<void()> handler_;
+  int interval_ = 0;
+  bool enabled_ = false;
+  int64_t due_ = 0;       // absolute loop time of the next firing
+  uint64_t serial_ = 0;   // tie-break: equal deadlines fire in enabling order
+};
+
+// Something besides file descriptors that can wake the loop (the SDL backend).
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  // A descriptor to poll for readability, or -1 when there is none; then the
+  // loop waits at most MaxWaitMs() between calls to Dispatch().
+  virtual int Fd() const { return -1; }
+  virtual int MaxWaitMs() const { return 10; }
+  // Handle everything pending; called on every loop iteration.
+  virtual void Dispatch() = 0;
+};
+
+enum class WatchEvents : unsigned { Read = 1, Write = 2, ReadWrite = 3 };
+
+class Loop {
+ public:
+  // The real clock: monotonic milliseconds.
+  Loop();
+  // A virtual clock starting at startMs; only Advance/PumpFor/BlockFor move it.
+  static std::unique_ptr<Loop> Virtual(int64_t startMs = 1'000'000);
+  ~Loop();
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
+
+  bool IsVirtual() const { return virtual_; }
+
+  // Milliseconds of the monotonic clock: the system tick count.
+  int64_t TickCount() const;
+  // Seconds since local midnight with fractions (the time-of-day clock).
+  double TimeOfDay() const;
+
+  // Calls `fn` when the descriptor is ready; returns a watch id.
+  int Watch(int fd, WatchEvents events, std::function<void(WatchEvents ready)> fn);
+  void ChangeWatch(int id, WatchEvents events);
+  void Unwatch(int id);
+
+  void AddSource(EventSource* source);
+  void RemoveSource(EventSource* source);
+
+  // Runs `fn` on the loop as soon as possible (next iteration), in order.
+  void Post(std::function<void()> fn);
+
+  // Handles events and timers until `ms` have passed (the event-pumping
+  // wait). Safe to call from inside any handler, including a timer's own.
+  void PumpFor(int ms);
+  // Lets `ms` pass without handling anything (the blocking wait).
+  void BlockFor(int ms);
+
+  // Virtual clock only: moves time forward by `ms`, firing every timer due on
+  // the way in deadline order (one timer repeatedly when the step spans
+  // several periods) and running posted work and event sources.
+  void Advance(int64_t ms);
+
+  // Runs until Quit(). Returns the code given to Quit().
+  int Run();
+  void Quit(int code = 0);
+  bool Quitting() const { return quit_; }
+
+  // One iteration: wait at most maxWaitMs (real clock) for an event or
+  // deadline, then handle what is ready. Used by Run and PumpFor.
+  void RunOnce(int maxWaitMs);
+
+ private:
+  friend class Timer;
+  struct Impl;
+  explicit Loop(bool isVirtual, int64_t startMs);
+  void Arm(Timer* t);
+  void Disarm(Timer* t);
+  void FireDue(int64_t now);
+  int64_t Now() const;
+
+  std::unique_ptr<Impl> impl_;
+  bool virtual_ = false;
+  bool quit_ = false;
+  int quitCode_ = 0;
+};
+
+}  // namespace platform
