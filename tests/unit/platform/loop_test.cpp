@@ -1,0 +1,216 @@
+#include "platform/loop.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Log {
+  std::vector<std::string> lines;
+  void Add(const std::string& what, int64_t at) { lines.push_back(what + "@" + std::to_string(at)); }
+};
+
+TEST(LoopTimer, FiresInDeadlineOrderAndRearmsEachPeriod) {
+  auto loop = Loop::Virtual(0);
+  Log log;
+  Timer a(*loop, [&] { log.Add("a", loop->TickCount()); }, 30);
+  Timer b(*loop, [&] { log.Add("b", loop->TickCount()); }, 50);
+  Timer c(*loop, [&] { log.Add("c", loop->TickCount()); }, 30);
+  a.SetEnabled(true);
+  b.SetEnabled(true);
+  c.SetEnabled(true);  // same deadline as a: fires after a (enabled later)
+  loop->Advance(100);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"a@30", "c@30", "b@50", "a@60", "c@60", "a@90", "c@90", "b@100"}));
+  EXPECT_EQ(loop->TickCount(), 100);
+}
+
+TEST(LoopTimer, EnablingRestartsThePeriodAndDisabledNeverFires) {
+  auto loop = Loop::Virtual(0);
+  int fired = 0;
+  Timer t(*loop, [&] { ++fired; }, 100);
+  t.SetEnabled(true);
+  loop->Advance(90);
+  t.SetEnabled(true);  // re-enable: the 100 ms start again from 90
+  loop->Advance(90);
+  EXPECT_EQ(fired, 0);
+  loop->Advance(10);
+  EXPECT_EQ(fired, 1);
+  t.SetInterval(40);  // a new interval while enabled also restarts the period
+  loop->Advance(39);
+  EXPECT_EQ(fired, 1);
+  loop->Advance(1);
+  EXPECT_EQ(fired, 2);
+  t.SetEnabled(false);
+  loop->Advance(1000);
+  EXPECT_EQ(fired, 2);
+
+  Timer zero(*loop, [&] { ++fired; }, 0);  // enabled with interval 0: never fires
+  zero.SetEnabled(true);
+  loop->Advance(1000);
+  EXPECT_EQ(fired, 2);
+}
+
+TEST(LoopTimer, HandlerMayDisableOrReenableItsOwnTimer) {
+  auto loop = Loop::Virtual(0);
+  std::vector<int64_t> oneShot, tick;
+  Timer once(*loop, {}, 800);
+  once.OnTimer([&] {
+    once.SetEnabled(false);
+    oneShot.push_back(loop->TickCount());
+  });
+  // The main tick's pattern: off first, work, on again last.
+  Timer bong(*loop, {}, 50);
+  bong.OnTimer([&] {
+    bong.SetEnabled(false);
+    tick.push_back(loop->TickCount());
+    loop->BlockFor(20);  // a handler that waits delays the next tick
+    bong.SetEnabled(true);
+  });
+  once.SetEnabled(true);
+  bong.SetEnabled(true);
+  loop->Advance(1000);
+  EXPECT_EQ(oneShot, (std::vector<int64_t>{800}));
+  ASSERT_GE(tick.size(), 3u);
+  EXPECT_EQ(tick[0], 50);
+  EXPECT_EQ(tick[1], 120);  // 50 + 20 blocked + 50
+  EXPECT_EQ(tick[2], 190);
+}
+
+TEST(LoopTimer, HandlerDestroyingItsTimerIsSafe) {
+  auto loop = Loop::Virtual(0);
+  auto t = std::make_unique<Timer>(*loop, std::function<void()>{}, 10);
+  int fired = 0;
+  t->OnTimer([&] {
+    ++fired;
+    t.reset();
+  });
+  t->SetEnabled(true);
+  loop->Advance(100);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST(LoopPump, PumpForInsideATimerHandlerRunsOtherTimersAndPostedWork) {
+  auto loop = Loop::Virtual(0);
+  Log log;
+  Timer other(*loop, [&] { log.Add("other", loop->TickCount()); }, 100);
+  Timer outer(*loop, {}, 50);
+  outer.OnTimer([&] {
+    outer.SetEnabled(false);
+    log.Add("outer-begin", loop->TickCount());
+    loop->Post([&] { log.Add("posted", loop->TickCount()); });
+    loop->PumpFor(400);  // waits while handling events: other fires inside
+    log.Add("outer-end", loop->TickCount());
+  });
+  other.SetEnabled(true);
+  outer.SetEnabled(true);
+  loop->Advance(500);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"outer-begin@50", "posted@50", "other@100", "other@200",
+                                                 "other@300", "other@400", "outer-end@450", "other@500"}));
+  EXPECT_EQ(loop->TickCount(), 500);
+}
+
+TEST(LoopPump, BlockForHandlesNothingAndLateTimersFireOnce) {
+  auto loop = Loop::Virtual(0);
+  int fired = 0, posted = 0;
+  Timer t(*loop, [&] { ++fired; }, 10);
+  t.SetEnabled(true);
+  loop->Post([&] { ++posted; });
+  loop->BlockFor(95);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(loop->TickCount(), 95);
+  // The thread was blocked through nine periods: the timer fires once, late,
+  // and then keeps its period from there.
+  loop->Advance(0);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(posted, 1);
+  loop->Advance(10);
+  EXPECT_EQ(fired, 2);
+}
+
+TEST(LoopPump, PostedWorkRunsInOrderAndWorkPostedByItWaitsAnIteration) {
+  auto loop = Loop::Virtual(0);
+  std::vector<int> order;
+  loop->Post([&] {
+    order.push_back(1);
+    loop->Post([&] { order.push_back(3); });
+  });
+  loop->Post([&] { order.push_back(2); });
+  loop->RunOnce(0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  loop->RunOnce(0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(LoopClock, VirtualTimeOfDayFollowsTheTickCount) {
+  auto loop = Loop::Virtual(86'399'500);
+  EXPECT_DOUBLE_EQ(loop->TimeOfDay(), 86399.5);
+  loop->Advance(600);  // past midnight
+  EXPECT_NEAR(loop->TimeOfDay(), 0.1, 1e-9);
+}
+
+// The real loop: a pipe becomes readable while PumpFor waits, and the wait
+// ends at its time, not before.
+TEST(LoopReal, WatchFiresDuringPumpAndPumpLastsItsTime) {
+  Loop loop;
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  std::string got;
+  int id = loop.Watch(p[0], WatchEvents::Read, [&](WatchEvents) {
+    char buf[16];
+    ssize_t n = read(p[0], buf, sizeof buf);
+    if (n > 0) got.append(buf, n);
+  });
+  ASSERT_EQ(write(p[1], "hi", 2), 2);
+  int64_t start = loop.TickCount();
+  loop.PumpFor(30);
+  EXPECT_GE(loop.TickCount() - start, 30);
+  EXPECT_EQ(got, "hi");
+  loop.Unwatch(id);
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  loop.PumpFor(1);
+  EXPECT_EQ(got, "hi");
+  close(p[0]);
+  close(p[1]);
+}
+
+TEST(LoopReal, RunSleepsUntilTheTimerAndQuits) {
+  Loop loop;
+  int fired = 0;
+  Timer t(loop, {}, 5);
+  t.OnTimer([&] {
+    if (++fired == 3) loop.Quit(7);
+  });
+  t.SetEnabled(true);
+  int64_t start = loop.TickCount();
+  EXPECT_EQ(loop.Run(), 7);
+  EXPECT_EQ(fired, 3);
+  EXPECT_GE(loop.TickCount() - start, 15);
+}
+
+class CountingSource : public EventSource {
+ public:
+  int Fd() const override { return fd; }
+  void Dispatch() override { ++calls; }
+  int fd = -1;
+  int calls = 0;
+};
+
+TEST(LoopSources, SourceIsDispatchedEveryIterationUntilRemoved) {
+  auto loop = Loop::Virtual(0);
+  CountingSource s;
+  loop->AddSource(&s);
+  loop->RunOnce(0);
+  loop->RunOnce(0);
+  EXPECT_EQ(s.calls, 2);
+  loop->RemoveSource(&s);
+  loop->RunOnce(0);
+  EXPECT_EQ(s.calls, 2);
+}
+
+}  // namespace
+}  // namespace platform
