@@ -22,6 +22,10 @@ struct MessageBoxRecord {
   std::string text;
 };
 
+// The desktop's default text measure without a backend: a character of a
+// double-byte script is one em wide, others half an em; lines are 1.2 em.
+Size EstimateTextSize(const std::string& utf8, double points, bool bold, int wrapWidth);
+
 // Parses "WxH" (TARNEL_SCREEN); nothing for anything else.
 std::optional<Size> ParseScreenSize(const std::string& text);
 
@@ -112,6 +116,7 @@ class Desktop {
   Widget* captured_ = nullptr;
   Form* capturedForm_ = nullptr;
   bool capturedOnForm_ = false;
+  bool dblPress_ = false;
   Widget* hovered_ = nullptr;
   std::vector<MessageBoxRecord> messageBoxes_;
   TextMeasurer measurer_;

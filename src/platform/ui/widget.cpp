@@ -1,0 +1,116 @@
+#include "platform/ui/widget.h"
+
+#include <algorithm>
+
+#include "platform/ui/form.h"
+
+namespace platform::ui {
+
+const char* KindName(WidgetKind kind) {
+  switch (kind) {
+    case WidgetKind::Image: return "Image";
+    case WidgetKind::Label: return "Label";
+    case WidgetKind::ListBox: return "ListBox";
+    case WidgetKind::TextBox: return "TextBox";
+    case WidgetKind::WebView: return "WebView";
+    case WidgetKind::Canvas: return "Canvas";
+  }
+  return "?";
+}
+
+Widget::Widget(WidgetKind kind, Form& form, std::string name, int index, Canvas* container)
+    : kind_(kind), form_(&form), name_(std::move(name)), index_(index), container_(container) {}
+
+std::string Widget::FullName() const {
+  if (index_ < 0) return name_;
+  return name_ + "(" + std::to_string(index_) + ")";
+}
+
+void Widget::SetLeft(int v) { Set(left_, v); }
+void Widget::SetTop(int v) { Set(top_, v); }
+void Widget::SetWidth(int v) { Set(width_, std::max(0, v)); }
+void Widget::SetHeight(int v) { Set(height_, std::max(0, v)); }
+void Widget::Move(int left, int top) {
+  SetLeft(left);
+  SetTop(top);
+}
+void Widget::Move(int left, int top, int width, int height) {
+  Move(left, top);
+  SetWidth(width);
+  SetHeight(height);
+}
+
+Rect Widget::FormBounds() const {
+  Rect r = Bounds();
+  for (const Widget* c = container_; c; c = c->Container()) {
+    r.x += c->Left();
+    r.y += c->Top();
+  }
+  return r;
+}
+
+void Widget::SetVisible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  Invalidate();
+  // A hidden widget cannot keep the keyboard.
+  if (!v && HasFocus()) form_->SetFocus(nullptr);
+}
+
+bool Widget::ReallyVisible() const {
+  for (const Widget* w = this; w; w = w->Container())
+    if (!w->Visible()) return false;
+  return true;
+}
+
+void Widget::SetEnabled(bool v) {
+  if (enabled_ == v) return;
+  enabled_ = v;
+  Invalidate();
+  if (!v && HasFocus()) form_->SetFocus(nullptr);
+}
+
+void Widget::SetToolTipText(std::string v) { Set(toolTip_, std::move(v)); }
+
+void Widget::ZOrder(int position) {
+  auto& list = form_->ChildListOf(container_);
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  // Keep the two layers apart: lightweight widgets first, windowed after.
+  auto layerEnd = std::find_if(list.begin(), list.end(), [](Widget* w) { return w->Windowed(); });
+  if (Windowed()) {
+    list.insert(position == 0 ? list.end() : layerEnd, this);
+  } else {
+    list.insert(position == 0 ? layerEnd : list.begin(), this);
+  }
+  Invalidate();
+}
+
+int Widget::Z() const {
+  const auto& list = form_->ChildrenOf(container_);
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+bool Widget::HasFocus() const { return form_->Focused() == this; }
+void Widget::SetFocus() { form_->SetFocus(this); }
+
+void Widget::Invalidate() {
+  dirty_ = true;
+  form_->MarkDirty();
+}
+
+void Widget::CopyPropertiesFrom(const Widget& other) {
+  left_ = other.left_;
+  top_ = other.top_;
+  width_ = other.width_;
+  height_ = other.height_;
+  enabled_ = other.enabled_;
+  tag_ = other.tag_;
+  toolTip_ = other.toolTip_;
+  pointer_ = other.pointer_;
+  Invalidate();
+}
+
+}  // namespace platform::ui
