@@ -77,6 +77,10 @@ class TcpSocket final : public Socket {
 
   void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
   int ConnectTimeout() const { return connectTimeoutMs_; }
+  // Fixes the kernel's send buffer (SO_SNDBUF) of the next connection; 0
+  // keeps the system's self-tuning default. Lets a test make the kernel take
+  // a large send in pieces.
+  void SetSendBufferBytes(int bytes) { sendBufferBytes_ = bytes; }
 
   void SetRemoteHost(std::string host) override { host_ = std::move(host); }
   void SetRemotePort(int port) override { port_ = port; }
@@ -106,6 +110,7 @@ class TcpSocket final : public Socket {
   int port_ = 0;
   int state_ = kSockClosed;
   int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
+  int sendBufferBytes_ = 0;
   int fd_ = -1;
   int watch_ = -1;
   std::vector<uint8_t> in_;

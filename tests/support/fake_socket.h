@@ -53,7 +53,6 @@ class FakeSocket final : public Socket {
   int closeCalls = 0;
 
  private:
-  void Deliver();
   Loop& loop_;
   std::string host_;
   int port_ = 0;
