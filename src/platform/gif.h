@@ -9,9 +9,11 @@
 //     view accepts it), or fewer than 13 bytes: no result.
 //   - Canvas larger than Options::maxCanvasPixels, or zero wide or high with
 //     no image to size it by: no result.
-//   - No image at all (no image descriptor read completely, with its local
-//     colour table): no result. Any image whose descriptor was read is a
-//     frame, however little of its pixel data follows.
+//   - No image at all in a whole file (trailer reached): one frame showing
+//     the empty screen, with a 0x0 rectangle, as browsers show such a file.
+//     A file cut or corrupt before any image descriptor: no result. Any
+//     image whose 9-byte descriptor was read is a frame, however little of
+//     its colour table and pixel data follows.
 //   - File cut short or an unexpected block introducer: decoding stops; the
 //     images decoded so far are returned and `truncated` is set. An image cut
 //     inside its pixel data is kept as far as it was decoded (the rest of its
@@ -57,15 +59,15 @@
 
 namespace platform::gif {
 
-struct Frame {                 // one frame composed onto the full logical screen
-  std::vector<uint8_t> rgba;   // width*height*4, straight alpha, row-major
-  int delayCs = 0;             // delay in hundredths of a second
-  int disposal = 0;            // as in the file (0-1 keep, 2 background, 3 previous; 4-7 act as 0)
+struct Frame {                // one frame composed onto the full logical screen
+  std::vector<uint8_t> rgba;  // width*height*4, straight alpha, row-major
+  int delayCs = 0;            // delay in hundredths of a second
+  int disposal = 0;           // as in the file (0-1 keep, 2 background, 3 previous; 4-7 act as 0)
   int left = 0, top = 0, width = 0, height = 0;  // the frame's own rectangle, as in the file
   bool hasTransparency = false;
-  int transparentIndex = -1;   // the transparent colour index when hasTransparency
+  int transparentIndex = -1;  // the transparent colour index when hasTransparency
   bool interlaced = false;
-  bool complete = true;        // false when the pixel data was cut or corrupt
+  bool complete = true;  // false when the pixel data was cut or corrupt
 };
 
 struct Rgb {
@@ -73,13 +75,13 @@ struct Rgb {
 };
 
 struct Animation {
-  int width = 0, height = 0;   // canvas: the logical screen (or the frames' extent, see Options)
+  int width = 0, height = 0;              // canvas: the logical screen (or the frames' extent, see Options)
   int screenWidth = 0, screenHeight = 0;  // the logical screen size as stored in the header
-  int loopCount = -1;          // NETSCAPE2.0: 0 = forever, n = repeat count, -1 none given
-  bool gif89a = false;         // header version "89a" (else "87a")
-  std::optional<Rgb> background;  // global table entry at the background index, if any
+  int loopCount = -1;                     // NETSCAPE2.0: 0 = forever, n = repeat count, -1 none given
+  bool gif89a = false;                    // header version "89a" (else "87a")
+  std::optional<Rgb> background;          // global table entry at the background index, if any
   std::vector<Frame> frames;
-  bool truncated = false;      // decoding stopped at corrupt/truncated data
+  bool truncated = false;  // decoding stopped at corrupt/truncated data
 };
 
 struct Options {
