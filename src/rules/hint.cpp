@@ -1,0 +1,182 @@
+#include "rules/hint.h"
+
+#include <algorithm>
+
+namespace rules {
+
+namespace {
+
+std::span<const CardCode> HandView(std::span<const CardCode> hand) {
+  return hand.first(std::min<size_t>(hand.size(), kHandCapacity));
+}
+
+// The candidate generator shared by HintScan and HintFollow: calls emit(row)
+// for every start rank the counts can make; emit returns false to stop.
+template <typename Emit>
+void Scan(int type, int cards, int b, int d, int firstRank, int maxRank, const RankCounts& counts, int handCount,
+          Emit&& emit) {
+  if (handCount < cards || b < 1 || d < 1) return;
+  if (kColRanks + b * d > kCols) return;
+  // A candidate's ranks, wild cards' included, are always card ranks.
+  firstRank = std::max(firstRank, kMinRank);
+  maxRank = std::min(maxRank, kMaxRank);
+  for (int start = firstRank; start <= maxRank - d + 1; ++start) {
+    RankCounts work = counts;
+    Row row{};
+    int used = 0;
+    int placed = 0;
+    bool fits = true;
+    for (int j = 0; j < d && fits; ++j) {
+      const int r = start + j;
+      // A single group needs at least one ordinary card of its rank.
+      if (d == 1 && work[r] == 0) {
+        fits = false;
+        break;
+      }
+      work[r] -= b;
+      if (work[r] < 0) {
+        work[0] += work[r];
+        if (work[0] < 0) {
+          fits = false;
+          break;
+        }
+        for (int m = -work[r]; m > 0; --m) {
+          if (used < kWildCols) row[kColWild + used] = static_cast<int16_t>(r);
+          ++used;
+        }
+        work[r] = 0;
+      }
+      // Ordinary cards left over do not matter: a pair may be split for a
+      // single, a triple for a pair.
+      for (int m = 0; m < b; ++m) row[kColRanks + placed++] = static_cast<int16_t>(r);
+    }
+    if (!fits) continue;
+    row[kColType] = static_cast<int16_t>(type);
+    if (!emit(row)) return;
+  }
+}
+
+// Cards raised for a candidate row (step 6 of the hint press).
+HandMask CandidateRowCards(std::span<const CardCode> hand, const Row& row, int count) {
+  hand = HandView(hand);
+  const int size = static_cast<int>(hand.size());
+  count = std::clamp(count, 0, kCols - kColRanks);
+  HandMask taken = 0;
+  int wildNext = 0;
+  for (int i = 0; i < count; ++i) {
+    const int rank = row[kColRanks + i];
+    int found = -1;
+    for (int j = 0; j < size; ++j) {
+      if (!Has(taken, j) && RankOf(hand[j]) == rank) {
+        found = j;
+        break;
+      }
+    }
+    if (found >= 0) {
+      taken |= Bit(found);
+      if (IsWild(hand[found])) ++wildNext;
+      continue;
+    }
+    // Wild cards are expected at the left end of the hand.
+    if (wildNext < size) taken |= Bit(wildNext);
+    ++wildNext;
+  }
+  return taken;
+}
+
+int RaiseCount(int candidateType, int tableCount) {
+  if (candidateType == kTriple) return 3;
+  if (candidateType == kFour) return 4;
+  return tableCount;
+}
+
+}  // namespace
+
+RankCounts CountHand(std::span<const CardCode> hand) {
+  RankCounts counts{};
+  for (CardCode c : HandView(hand)) {
+    const int r = RankOf(c);
+    if (!IsCardRank(r)) continue;
+    if (IsWild(c)) {
+      counts[0] += 1;
+      if (r == kSmallJoker || r == kBigJoker) counts[r] += 1;
+    } else {
+      counts[r] += 1;
+    }
+  }
+  return counts;
+}
+
+HandMask HintLead(std::span<const CardCode> hand) {
+  hand = HandView(hand);
+  int count[kAce + 1] = {};
+  for (CardCode c : hand) {
+    const int r = RankOf(c);
+    if (r >= 5 && r <= kAce) count[r] += 1;
+  }
+  for (int r = 5; r <= kAce; ++r) {
+    if (count[r] < 1 || count[r] > 4) continue;
+    HandMask m = 0;
+    for (size_t j = 0; j < hand.size(); ++j) {
+      if (RankOf(hand[j]) == r) m |= Bit(static_cast<int>(j));
+    }
+    return m;
+  }
+  return 0;
+}
+
+void HintScan(Hints& h, int type, int cards, int groupSize, int groups, int firstRank, int maxRank,
+              const RankCounts& counts, int handCount) {
+  Scan(type, cards, groupSize, groups, firstRank, maxRank, counts, handCount, [&](const Row& row) {
+    if (h.num >= Hints::kMax) return false;
+    h.hint[h.num++] = row;
+    return h.num < Hints::kMax;
+  });
+}
+
+void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& table) {
+  h.Reset();
+  h.ready = true;
+  hand = HandView(hand);
+  const int type = table.type;
+  const int g = GroupSize(type);
+  if (g == 0 || table.count < 1) return;
+  const int handCount = static_cast<int>(hand.size());
+  const RankCounts counts = CountHand(hand);
+
+  // A candidate is listed only when the cards it raises pass the check the
+  // play applies: collected, classified against the table type, and some
+  // reading allowed on the table.
+  auto emit = [&](const Row& row) {
+    if (h.num >= Hints::kMax) return false;
+    const HandMask mask = CandidateRowCards(hand, row, RaiseCount(row[kColType], table.count));
+    const Selection sel = SelectedCards(hand, mask);
+    const Readings r = Classify(type, sel.Cards());
+    if (FirstAllowedReading(r, table) >= 0) h.hint[h.num++] = row;
+    return h.num < Hints::kMax;
+  };
+
+  // Same type beats only with a strictly higher first rank; singles and
+  // pairs go up to the big joker, runs and groups stop at the ace.
+  const int tableRank = (table.cards[0] / 256) % 256;
+  const int maxOwn = (type == kSingle || type == kPair) ? kMaxRank : kAce;
+  Scan(type, table.count, g, table.count / g, tableRank + 1, maxOwn, counts, handCount, emit);
+  if (type < kTriple) Scan(kTriple, 3, 3, 1, 5, kAce, counts, handCount, emit);
+  if (type < kFour) Scan(kFour, 4, 4, 1, 5, kAce, counts, handCount, emit);
+}
+
+HandMask CandidateCards(std::span<const CardCode> hand, const Hints& h, int k, int tableCount) {
+  if (k < 0 || k >= h.num) return 0;
+  return CandidateRowCards(hand, h.hint[k], RaiseCount(h.Type(k), tableCount));
+}
+
+HandMask HintPress(Hints& h, std::span<const CardCode> hand, const TableCombo& table) {
+  if (!h.ready) HintFollow(h, hand, table);
+  if (h.num <= 0) return 0;
+  if (h.index < 0 || h.index >= h.num) h.index = 0;
+  const HandMask m = CandidateCards(hand, h, h.index, table.count);
+  h.index = static_cast<int16_t>((h.index + 1) % h.num);
+  return m;
+}
+
+}  // namespace rules
