@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -35,5 +36,8 @@ class classIniFile {
   // Removes the section with all its keys.
   bool DelIniSec(const std::string& section);
 };
+
+// GetIniKey on the bytes of a file held in memory.
+std::string IniValueInText(std::string_view gbkFile, const std::string& section, const std::string& key);
 
 }  // namespace platform
