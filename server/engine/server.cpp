@@ -1,0 +1,471 @@
+#include "server/engine/server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+
+namespace server {
+
+namespace {
+
+constexpr size_t kMaxOut = 4 << 20;     // a client that stops reading is dropped past this
+constexpr int kMaxInvalid = 1000;       // a client sending this much nonsense is dropped
+constexpr size_t kMaxHeld = 127;        // what a client's receive ring can take at once
+
+bool SetNonBlocking(int fd) {
+  int fl = fcntl(fd, F_GETFL);
+  return fl >= 0 && fcntl(fd, F_SETFL, fl | O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+Server::Server(const ServerOptions& options, Accounts accounts, LogFn log)
+    : opt_(options), accounts_(std::move(accounts)), log_(std::move(log)), tokenRng_(static_cast<uint32_t>(options.seed)) {
+  const int n = std::max(1, opt_.tables);
+  sessions_.resize(static_cast<size_t>(n) * 4);
+  for (int t = 0; t < n; ++t) {
+    tables_.push_back(std::make_unique<Table>(t, opt_.settings, opt_.seed, *this, gameCounter_));
+    if (opt_.bots) tables_.back()->FillWithBots(0);
+  }
+}
+
+Server::~Server() {
+  for (auto& [id, c] : conns_) close(c.fd);
+  if (listenFd_ >= 0) close(listenFd_);
+}
+
+int64_t Server::Now() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool Server::Listen(std::string* error) {
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(opt_.port));
+  if (inet_pton(AF_INET, opt_.host.c_str(), &a.sin_addr) != 1) {
+    if (error) *error = "not an IPv4 address: " + opt_.host;
+    return false;
+  }
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 16) != 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  SetNonBlocking(listenFd_);
+  socklen_t len = sizeof a;
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  return true;
+}
+
+int64_t Server::NextDeadline() const {
+  int64_t due = Table::kNever;
+  for (const auto& t : tables_) due = std::min(due, t->NextDeadline());
+  return due;
+}
+
+void Server::AdvanceTables() {
+  const int64_t now = Now();
+  for (auto& t : tables_) {
+    // A table that settles a game stops its round there; go on while due.
+    for (int i = 0; i < 64 && t->NextDeadline() <= now; ++i) t->Advance(now);
+  }
+}
+
+void Server::RunOnce(int maxWaitMs) {
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
+  if (listenFd_ >= 0) {
+    fds.push_back({listenFd_, POLLIN, 0});
+    ids.push_back(0);
+  }
+  if (commandFd_ >= 0) {
+    fds.push_back({commandFd_, POLLIN, 0});
+    ids.push_back(-1);
+  }
+  for (auto& [id, c] : conns_) {
+    fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
+    ids.push_back(id);
+  }
+  int wait = maxWaitMs;
+  const int64_t due = NextDeadline();
+  if (due != Table::kNever) wait = static_cast<int>(std::clamp<int64_t>(due - Now(), 0, maxWaitMs));
+  int n = poll(fds.data(), fds.size(), wait);
+  if (n > 0) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      if (ids[i] == 0) {
+        Accept();
+      } else if (ids[i] == -1) {
+        char buf[1024];
+        ssize_t r = read(commandFd_, buf, sizeof buf);
+        if (r <= 0) {
+          commandFd_ = -1;  // end of the command input: keep serving
+          continue;
+        }
+        commandBuf_.append(buf, r);
+        size_t nl;
+        while ((nl = commandBuf_.find('\n')) != std::string::npos) {
+          std::string line = commandBuf_.substr(0, nl);
+          commandBuf_.erase(0, nl + 1);
+          Command(line);
+        }
+      } else {
+        const int id = ids[i];
+        if (!conns_.count(id)) continue;
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(id);
+        if (conns_.count(id) && (fds[i].revents & POLLOUT)) WriteTo(id);
+      }
+    }
+  }
+  AdvanceTables();
+  // Flush what the tables produced, and close what is done.
+  std::vector<int> all;
+  for (auto& [id, c] : conns_) all.push_back(id);
+  for (int id : all) {
+    if (!conns_.count(id)) continue;
+    if (!conns_[id].out.empty()) WriteTo(id);
+    if (conns_.count(id) && conns_[id].closeAfterFlush && conns_[id].out.empty()) CloseConn(id, "done");
+  }
+}
+
+void Server::Run(volatile std::sig_atomic_t* stop) {
+  while (!(stop && *stop) && !quit_) RunOnce(500);
+  log_("stopping");
+}
+
+void Server::Accept() {
+  for (;;) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Conn c;
+    c.fd = fd;
+    char host[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &a.sin_addr, host, sizeof host);
+    c.peer = std::string(host) + ":" + std::to_string(ntohs(a.sin_port));
+    const int id = nextConnId_++;
+    log_("connection " + std::to_string(id) + " from " + c.peer);
+    conns_[id] = std::move(c);
+    ++stats_.connections;
+  }
+}
+
+void Server::ReadFrom(int id) {
+  Conn& c = conns_[id];
+  uint8_t buf[4096];
+  for (;;) {
+    ssize_t r = read(c.fd, buf, sizeof buf);
+    if (r > 0) {
+      c.in.insert(c.in.end(), buf, buf + r);
+      // Framing: every 272 bytes are one message; no prefix, no delimiter.
+      size_t off = 0;
+      while (c.in.size() - off >= kMsgSize) {
+        Msg m;
+        std::copy_n(c.in.begin() + off, kMsgSize, m.begin());
+        off += kMsgSize;
+        HandleFrame(id, m);
+        if (!conns_.count(id)) return;
+      }
+      Conn& cc = conns_[id];
+      cc.in.erase(cc.in.begin(), cc.in.begin() + off);
+      continue;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (r < 0 && errno == EINTR) continue;
+    CloseConn(id, r == 0 ? "closed by peer" : "read error");
+    return;
+  }
+}
+
+void Server::WriteTo(int id) {
+  Conn& c = conns_[id];
+  while (!c.out.empty()) {
+    ssize_t w = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+    if (w > 0) {
+      c.out.erase(0, w);
+      continue;
+    }
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (w < 0 && errno == EINTR) continue;
+    CloseConn(id, "write error");
+    return;
+  }
+}
+
+void Server::CloseConn(int id, const char* why) {
+  auto it = conns_.find(id);
+  if (it == conns_.end()) return;
+  Conn c = std::move(it->second);
+  conns_.erase(it);
+  close(c.fd);
+  log_("connection " + std::to_string(id) + " closed: " + why);
+  if (c.table >= 0) {
+    SeatSession& s = Session(c.table, c.seat);
+    if (s.conn == id) {
+      s.conn = -1;
+      tables_[c.table]->Disconnect(c.seat, Now());
+    }
+  }
+}
+
+void Server::SendRaw(int id, Msg m, uint16_t token) {
+  auto it = conns_.find(id);
+  if (it == conns_.end()) return;
+  m[260] = static_cast<uint8_t>(token & 0xFF);
+  m[261] = static_cast<uint8_t>(token >> 8);
+  it->second.out.append(reinterpret_cast<const char*>(m.data()), m.size());
+  if (it->second.out.size() > kMaxOut) {
+    it->second.out.clear();
+    it->second.closeAfterFlush = true;
+    log_("connection " + std::to_string(id) + " does not read; dropping it");
+  }
+}
+
+void Server::Deliver(int table, int seat, const Msg& m) {
+  SeatSession& s = Session(table, seat);
+  if (s.conn >= 0) {
+    SendRaw(s.conn, m, s.token);
+    return;
+  }
+  const Seat& st = tables_[table]->seat(seat);
+  // A dropped player's messages wait for his return (as many as his client
+  // can take in; the rest of a long absence is lost).
+  if (st.human && !st.connected && !st.leaving && !st.graceOver && s.held.size() < kMaxHeld) s.held.push_back(m);
+}
+
+void Server::SeatReleased(int table, int seat) {
+  SeatSession& s = Session(table, seat);
+  if (s.conn >= 0) {
+    auto it = conns_.find(s.conn);
+    if (it != conns_.end()) {
+      it->second.table = -1;
+      it->second.seat = -1;
+      it->second.closeAfterFlush = true;
+    }
+  }
+  s = SeatSession{};
+}
+
+void Server::Invalid(int id, const char* why) {
+  ++stats_.invalidFrames;
+  Conn& c = conns_[id];
+  if (++c.invalid == 1 || c.invalid % 100 == 0)
+    log_("connection " + std::to_string(id) + ": ignored " + why + " (" + std::to_string(c.invalid) + ")");
+  if (c.invalid >= kMaxInvalid) {
+    c.in.clear();
+    CloseConn(id, "too many invalid messages");
+  }
+}
+
+void Server::HandleFrame(int id, const Msg& m) {
+  Conn& c = conns_[id];
+  if (c.closeAfterFlush) return;
+  const uint8_t type = m[3];
+  if (c.table < 0) {
+    if (type == kLogin)
+      HandleLogin(id, m);
+    else if (type == kReconnect)
+      HandleReconnect(id, m);
+    else
+      Invalid(id, "message before login");
+    return;
+  }
+  if (type == kLogin || type == kReconnect) {
+    Invalid(id, "second login");
+    return;
+  }
+  SeatSession& s = Session(c.table, c.seat);
+  // The leave message is written without the token; everything else carries it.
+  const bool leave = type == kTableNotice && m[15] == 0;
+  const uint16_t token = static_cast<uint16_t>(m[260] | (m[261] << 8));
+  if (!leave && token != s.token) {
+    Invalid(id, "wrong session token");
+    return;
+  }
+  Table& t = *tables_[c.table];
+  const int64_t before = t.stats().invalid;
+  t.OnClientMessage(c.seat, m, Now());
+  if (conns_.count(id) && t.stats().invalid != before) Invalid(id, "message refused by the table");
+}
+
+void Server::HandleLogin(int id, const Msg& m) {
+  // Type 18: bytes 16-31 account, 32-47 password, one byte per character.
+  const std::string name = GetField(m, 16, 16);
+  std::string password = GetField(m, 32, 16);
+  Msg reply = NewMsg(kLogin);
+  const bool ok = ValidAccountName(name) && accounts_.Check(name, password);
+  std::fill(password.begin(), password.end(), '\0');
+  if (!ok) {
+    ++stats_.refusedLogins;
+    log_("connection " + std::to_string(id) + ": login refused for '" + (ValidAccountName(name) ? name : "?") +
+         "'");
+    reply[15] = 3;  // verification failed
+    SendRaw(id, reply, 0);
+    conns_[id].closeAfterFlush = true;
+    return;
+  }
+  int table = -1, seat = -1;
+  bool seated = false;
+  for (auto& t : tables_)
+    if (t->FindSeat(name) >= 0 && t->seat(t->FindSeat(name)).human) seated = true;
+  if (!seated) {
+    for (auto& t : tables_) {
+      int s = t->SeatForHuman();
+      if (s >= 0) {
+        table = t->index();
+        seat = s;
+        break;
+      }
+    }
+  }
+  if (table < 0) {
+    ++stats_.refusedLogins;
+    log_("connection " + std::to_string(id) + ": no seat for " + name + (seated ? " (already seated)" : ""));
+    reply[15] = 2;  // the game could not be started
+    SendRaw(id, reply, 0);
+    conns_[id].closeAfterFlush = true;
+    return;
+  }
+  ++stats_.logins;
+  auto& player = players_[name];
+  if (!player) {
+    player = std::make_shared<Player>();
+    player->name = name;
+    player->nickname = name;
+    player->gold = opt_.settings.startGold;
+  }
+  SeatSession& s = Session(table, seat);
+  s = SeatSession{};
+  s.conn = id;
+  s.token = static_cast<uint16_t>(1 + tokenRng_() % 65535);
+  conns_[id].table = table;
+  conns_[id].seat = seat;
+  log_("connection " + std::to_string(id) + ": " + name + " logged in, table " + std::to_string(table) + " seat " +
+       std::to_string(seat));
+  // Reply 18: byte 15 = 1, 11 the turn seconds, 16-115 the advertisement address.
+  reply[15] = 1;
+  reply[11] = static_cast<uint8_t>(opt_.settings.turnSeconds);
+  PutField(reply, 16, 100, opt_.settings.adName);
+  SendRaw(id, reply, s.token);
+  tables_[table]->SeatHuman(seat, player, Now());
+}
+
+void Server::HandleReconnect(int id, const Msg& m) {
+  // Type 28: the login with byte 3 = 28, the old token at 260-261 and the
+  // game number at 268-271.
+  const std::string name = GetField(m, 16, 16);
+  std::string password = GetField(m, 32, 16);
+  const uint32_t game = GetU32LE(m, 268);
+  const bool ok = ValidAccountName(name) && accounts_.Check(name, password);
+  std::fill(password.begin(), password.end(), '\0');
+  Msg reply = NewMsg(kReconnectReply);
+  int table = -1, seat = -1;
+  if (ok) {
+    for (auto& t : tables_) {
+      int s = t->FindSeat(name);
+      if (s >= 0 && t->seat(s).human && Session(t->index(), s).conn < 0 && t->GameNo() == game) {
+        table = t->index();
+        seat = s;
+      }
+    }
+  }
+  if (table < 0 || !tables_[table]->Reconnect(seat, Now())) {
+    log_("connection " + std::to_string(id) + ": reconnection refused for '" +
+         (ValidAccountName(name) ? name : "?") + "'");
+    SendRaw(id, reply, 0);  // byte 15 = 0: refused
+    conns_[id].closeAfterFlush = true;
+    return;
+  }
+  SeatSession& s = Session(table, seat);
+  s.conn = id;
+  conns_[id].table = table;
+  conns_[id].seat = seat;
+  log_("connection " + std::to_string(id) + ": " + name + " reconnected to table " + std::to_string(table) +
+       " seat " + std::to_string(seat));
+  reply[15] = 1;
+  SendRaw(id, reply, s.token);
+  for (const Msg& held : s.held) SendRaw(id, held, s.token);
+  s.held.clear();
+}
+
+void Server::Command(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd;
+  in >> cmd;
+  auto findPlayer = [&](const std::string& name, int& table, int& seat) {
+    for (auto& t : tables_) {
+      int s = t->FindSeat(name);
+      if (s >= 0) {
+        table = t->index();
+        seat = s;
+        return true;
+      }
+    }
+    return false;
+  };
+  std::string rest;
+  if (cmd == "gold") {
+    std::string name;
+    long long delta = 0;
+    in >> name >> delta;
+    int t, s;
+    if (findPlayer(name, t, s)) {
+      tables_[t]->ChangeGold(s, delta);
+      log_("gold " + name + " " + std::to_string(delta));
+    } else {
+      log_("no player " + name);
+    }
+  } else if (cmd == "notice") {
+    std::string name;
+    in >> name;
+    std::getline(in >> std::ws, rest);
+    int t, s;
+    if (name == "*") {
+      for (auto& tb : tables_) tb->Notice(-1, rest);
+    } else if (findPlayer(name, t, s)) {
+      tables_[t]->Notice(s, rest);
+    } else {
+      log_("no player " + name);
+    }
+  } else if (cmd == "say") {
+    std::getline(in >> std::ws, rest);
+    for (auto& tb : tables_) tb->SystemChat(rest);
+  } else if (cmd == "status") {
+    for (auto& t : tables_) {
+      std::string l = "table " + std::to_string(t->index()) + (t->InGame() ? " in game " : " waiting, last game ") +
+                      std::to_string(t->GameNo()) + ":";
+      for (int s = 0; s < 4; ++s) {
+        const Seat& st = t->seat(s);
+        l += " " + (st.player ? st.player->name + "(" + std::to_string(st.player->gold) + ")" : std::string("-"));
+      }
+      log_(l);
+    }
+  } else if (cmd == "quit") {
+    quit_ = true;
+  } else if (!cmd.empty()) {
+    log_("unknown command: " + cmd);
+  }
+}
+
+}  // namespace server

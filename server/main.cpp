@@ -1,0 +1,173 @@
+// tarnel-server: the reference game server.
+//   tarnel-server --listen 127.0.0.1:0 [--tables N] [--bots] [--seed S]
+//                 [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]
+//                 [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G]
+//                 [--cap C] [--ad TEXT]
+//   tarnel-server --add-account FILE NAME     (reads the password from stdin)
+// The first line printed is "listening on HOST:PORT"; then one line per
+// session event. Command lines on standard input: see server/README.md.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "server/engine/accounts.h"
+#include "server/engine/server.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--seed S] [--turn-seconds T]\n"
+               "                     [--stake B] [--wealth F] [--accounts FILE] [--think-ms M]\n"
+               "                     [--grace-seconds G] [--gold G] [--min-gold G] [--cap C] [--ad TEXT]\n"
+               "       tarnel-server --add-account FILE NAME   (password on standard input)\n");
+  return 2;
+}
+
+bool ParseInt(const char* s, long long lo, long long hi, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s, &end, 10);
+  if (errno || !end || *end || end == s || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+int AddAccount(const std::string& file, const std::string& name) {
+  std::string password;
+  if (!std::getline(std::cin, password)) {
+    std::fprintf(stderr, "no password on standard input\n");
+    return 1;
+  }
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  std::string error;
+  bool ok = server::AppendAccount(file, name, password, &error);
+  std::fill(password.begin(), password.end(), '\0');
+  if (!ok) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::printf("account %s added to %s\n", name.c_str(), file.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  server::ServerOptions opt;
+  opt.bots = false;
+  std::string accountsPath;
+  bool listenGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    long long v = 0;
+    if (a == "--add-account") {
+      if (i + 2 >= argc) return Usage();
+      return AddAccount(argv[i + 1], argv[i + 2]);
+    } else if (a == "--listen") {
+      const char* s = value();
+      if (!s) return Usage();
+      std::string hp = s;
+      auto colon = hp.rfind(':');
+      if (colon == std::string::npos || !ParseInt(hp.c_str() + colon + 1, 0, 65535, v)) return Usage();
+      opt.host = hp.substr(0, colon);
+      opt.port = static_cast<int>(v);
+      listenGiven = true;
+    } else if (a == "--bots") {
+      opt.bots = true;
+    } else if (a == "--tables") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 1, 1000, v)) return Usage();
+      opt.tables = static_cast<int>(v);
+    } else if (a == "--seed") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 0, (1ll << 62), v)) return Usage();
+      opt.seed = static_cast<uint64_t>(v);
+    } else if (a == "--turn-seconds") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 2, 255, v)) return Usage();
+      opt.settings.turnSeconds = static_cast<int>(v);
+    } else if (a == "--stake") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 1, 0x7FFFFFFF, v)) return Usage();
+      opt.settings.stake = v;
+    } else if (a == "--wealth") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 0, 1000000, v)) return Usage();
+      opt.settings.wealth = static_cast<uint32_t>(v);
+    } else if (a == "--accounts") {
+      const char* s = value();
+      if (!s) return Usage();
+      accountsPath = s;
+    } else if (a == "--think-ms") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 0, 600000, v)) return Usage();
+      opt.settings.thinkMs = static_cast<int>(v);
+    } else if (a == "--grace-seconds") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 0, 86400, v)) return Usage();
+      opt.settings.graceMs = static_cast<int>(v * 1000);
+    } else if (a == "--gold") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 0, 1ll << 52, v)) return Usage();
+      opt.settings.startGold = static_cast<uint64_t>(v);
+    } else if (a == "--min-gold") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 0, 1ll << 52, v)) return Usage();
+      opt.settings.minGold = static_cast<uint64_t>(v);
+    } else if (a == "--cap") {
+      const char* s = value();
+      if (!s || !ParseInt(s, 0, 1ll << 52, v)) return Usage();
+      opt.settings.cap = v;
+    } else if (a == "--ad") {
+      const char* s = value();
+      if (!s) return Usage();
+      opt.settings.adName = s;
+    } else {
+      return Usage();
+    }
+  }
+  if (!listenGiven) return Usage();
+
+  server::Accounts accounts;
+  if (!accountsPath.empty()) {
+    std::string error;
+    auto loaded = server::Accounts::Load(accountsPath, &error);
+    if (!loaded) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    accounts = std::move(*loaded);
+  }
+  server::Server srv(opt, std::move(accounts), [](const std::string& line) {
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+  });
+  std::string error;
+  if (!srv.Listen(&error)) {
+    std::fprintf(stderr, "cannot listen on %s:%d: %s\n", opt.host.c_str(), opt.port, error.c_str());
+    return 1;
+  }
+  std::printf("listening on %s:%d\n", opt.host.c_str(), srv.port());
+  std::fflush(stdout);
+  if (accountsPath.empty()) std::printf("no --accounts file: every login is refused\n");
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  srv.WatchCommands(STDIN_FILENO);
+  srv.Run(&g_stop);
+  return 0;
+}
