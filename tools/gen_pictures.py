@@ -226,7 +226,7 @@ def heart_points(cx, cy, h, flip=False):
         yy = (y - y0) * k - h / 2
         if flip:
             yy = -yy
-        pts.append((cx + x * k * 1.05, cy + yy))
+        pts.append((cx + x * k, cy + yy))
     return pts
 
 
@@ -306,9 +306,13 @@ class CardGeom:
         self.corner_y = round(3 * k)
         self.index_w = round(15 * k) + 2
         self.small_suit = round(12 * k)
-        self.pip = round(14 * k) if w >= 80 else 11
+        self.pip = round(13 * k)
         self.ace = round(46 * k)
-        self.area = (round(23 * k), round(18 * k), w - round(23 * k), h - round(18 * k))
+        self.area = (round(23 * k), round(16 * k), w - round(23 * k), h - round(16 * k))
+        if w < 80:
+            # the reduced card: smaller pips on a taller area so ten of them stay apart
+            self.pip = 10
+            self.area = (19, 13, w - 19, h - 13)
 
 
 def card_base(g):
@@ -840,20 +844,23 @@ def draw_ace_marker(w, h, suit):
 def draw_handshake(w, h):
     b = Big(w, h)
     skin = (250, 206, 160, 255)
-    skin2 = (236, 182, 130, 255)
+    skin2 = (238, 186, 136, 255)
     edge = (150, 96, 56, 255)
-    # sleeves
-    b.poly([(0, h * 0.35), (12, h * 0.3), (18, h * 0.72), (0, h * 0.78)], fill=(40, 90, 180, 255))
-    b.poly([(w, h * 0.35), (w - 12, h * 0.3), (w - 18, h * 0.72), (w, h * 0.78)], fill=(200, 60, 50, 255))
-    # two hands
-    b.rrect(11, h * 0.32, w * 0.62, h * 0.66, 8, fill=edge)
-    b.rrect(12, h * 0.34, w * 0.61, h * 0.64, 7, fill=skin)
-    b.rrect(w * 0.38, h * 0.4, w - 11, h * 0.74, 8, fill=edge)
-    b.rrect(w * 0.39, h * 0.42, w - 12, h * 0.72, 7, fill=skin2)
+    # sleeves coming in from both sides
+    b.rrect(-4, h * 0.3, 14, h * 0.8, 3, fill=(40, 90, 180, 255))
+    b.rrect(w - 14, h * 0.2, w + 4, h * 0.7, 3, fill=(200, 60, 50, 255))
+    # the right hand from the right, underneath
+    b.rrect(w * 0.3, h * 0.2, w - 12, h * 0.62, 9, fill=edge)
+    b.rrect(w * 0.3 + 1, h * 0.2 + 1, w - 13, h * 0.62 - 1, 8, fill=skin2)
+    # the left hand from the left, on top, its fingers wrapped round
+    b.rrect(12, h * 0.36, w * 0.72, h * 0.8, 9, fill=edge)
+    b.rrect(13, h * 0.36 + 1, w * 0.72 - 1, h * 0.8 - 1, 8, fill=skin)
     for i in range(3):
-        y = h * (0.47 + 0.08 * i)
-        b.line([(w * 0.44, y), (w * 0.6, y)], fill=edge, width=1)
-    b.ellipse(w * 0.5, h * 0.22, w * 0.64, h * 0.42, fill=skin)
+        x = w * (0.46 + 0.08 * i)
+        b.line([(x, h * 0.44), (x, h * 0.72)], fill=edge, width=1)
+    # the thumb over the top
+    b.rrect(w * 0.3, h * 0.16, w * 0.56, h * 0.34, 4, fill=edge)
+    b.rrect(w * 0.3 + 1, h * 0.16 + 1, w * 0.56 - 1, h * 0.34 - 1, 3, fill=skin)
     return b.small()
 
 
