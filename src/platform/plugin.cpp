@@ -1,0 +1,183 @@
+#include "platform/plugin.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/prop_plugin_abi.h"
+
+namespace platform {
+
+namespace {
+
+// A text the plug-in wrote into a fixed buffer: up to its zero byte, or the
+// whole buffer when it forgot one.
+template <size_t N>
+std::string FromBuffer(const char (&buf)[N]) {
+  return std::string(buf, strnlen(buf, N));
+}
+
+class DlPropPlugin final : public PropPlugin {
+ public:
+  DlPropPlugin(void* lib, const TarnelPropMethods& m) : lib_(lib), m_(m) {}
+  ~DlPropPlugin() override {
+    if (m_.Release) m_.Release(m_.handle);
+    dlclose(lib_);
+  }
+
+  std::optional<bool> Initdll(const PropInitArgs& a) override {
+    if (!m_.Initdll) return std::nullopt;
+    TarnelPropInit init{a.user.c_str(), a.pass.c_str(), "DLL", a.window, "vivazazav", a.screenMode, a.param};
+    int32_t ok = 0;
+    if (m_.Initdll(m_.handle, &init, &ok) != 0) return std::nullopt;
+    return ok != 0;
+  }
+
+  std::optional<bool> GetBaoInfo(PropChestLayout& out) override {
+    if (!m_.GetBaoInfo) return std::nullopt;
+    TarnelPropChestLayout l{};
+    int32_t ok = 0;
+    if (m_.GetBaoInfo(m_.handle, &l, &ok) != 0) return std::nullopt;
+    for (size_t i = 0; i < out.chests.size(); ++i) out.chests[i] = {l.chests[i][0], l.chests[i][1]};
+    out.centre = {l.centre[0], l.centre[1]};
+    for (size_t i = 0; i < out.seatTargets.size(); ++i) out.seatTargets[i] = {l.seatTargets[i][0], l.seatTargets[i][1]};
+    out.captionAnchor = {l.captionAnchor[0], l.captionAnchor[1]};
+    out.timing = {l.timing[0], l.timing[1]};
+    out.closedPicture = FromBuffer(l.closedPicture);
+    out.closedSize = {l.closedSize[0], l.closedSize[1]};
+    out.openPicture = FromBuffer(l.openPicture);
+    out.openSize = {l.openSize[0], l.openSize[1]};
+    return ok != 0;
+  }
+
+  std::optional<bool> SetUserinfo(const PropUserArgs& u) override {
+    if (!m_.SetUserinfo) return std::nullopt;
+    TarnelPropUser user{u.nickname.c_str(), u.name.c_str(), u.seat,          u.position,
+                        u.flag ? 1 : 0,     u.sex,          u.text.c_str(), u.face.c_str()};
+    int32_t ok = 0;
+    if (m_.SetUserinfo(m_.handle, &user, &ok) != 0) return std::nullopt;
+    return ok != 0;
+  }
+
+  std::optional<int16_t> CheckSendBuff() override {
+    if (!m_.CheckSendBuff) return std::nullopt;
+    int16_t n = 0;
+    if (m_.CheckSendBuff(m_.handle, &n) != 0) return std::nullopt;
+    return n;
+  }
+
+  bool GetSendBuff(PropSendItem& item) override {
+    if (!m_.GetSendBuff) return false;
+    // The item lives on the heap: its buffers are a few kilobytes.
+    auto raw = std::make_unique<TarnelPropSendItem>();
+    raw->picture = item.picture;
+    raw->kind = item.kind;
+    if (m_.GetSendBuff(m_.handle, raw.get()) != 0) return false;
+    // Lengths outside the buffers mean a broken plug-in: the call failed.
+    auto inRange = [](int32_t n, int32_t cap) { return n >= 0 && n <= cap; };
+    if (!inRange(raw->bytesLen, TARNEL_PROP_MSG_MAX) || !inRange(raw->geometryLen, TARNEL_PROP_ARRAY_MAX) ||
+        !inRange(raw->styleLen, TARNEL_PROP_ARRAY_MAX))
+      return false;
+    item.picture = raw->picture;
+    item.text = FromBuffer(raw->text);
+    item.bytes.assign(raw->bytes, raw->bytes + raw->bytesLen);
+    item.kind = raw->kind;
+    item.geometry.assign(raw->geometry, raw->geometry + raw->geometryLen);
+    item.style.assign(raw->style, raw->style + raw->styleLen);
+    return true;
+  }
+
+  bool GetScoreInfo(PropScore& score) override {
+    if (!m_.GetScoreInfo) return false;
+    auto raw = std::make_unique<TarnelPropScore>();
+    int16_t result = 0;
+    if (m_.GetScoreInfo(m_.handle, raw.get(), &result) != 0) return false;
+    for (int p = 0; p < 4; ++p) {
+      score.resultTexts[p] = FromBuffer(raw->resultTexts[p]);
+      score.amounts[p] = raw->amounts[p];
+      score.titles[p] = FromBuffer(raw->titles[p]);
+      score.items[p] = FromBuffer(raw->items[p]);
+    }
+    score.result = result;
+    return true;
+  }
+
+  bool ClearUser(int16_t position) override { return Call(m_.ClearUser, position); }
+  bool Rec_MSG(std::span<const uint8_t> msg) override {
+    if (!m_.Rec_MSG) return false;
+    return m_.Rec_MSG(m_.handle, msg.data(), static_cast<int32_t>(msg.size())) == 0;
+  }
+  bool rec_state(int16_t kind, bool on) override { return Call(m_.rec_state, kind, on ? 1 : 0); }
+  bool InitShowEnd() override { return Call(m_.InitShowEnd); }
+  bool ShowGif(int16_t which, bool on) override { return Call(m_.ShowGif, which, on ? 1 : 0); }
+  bool InitShowNext(bool newGame) override { return Call(m_.InitShowNext, newGame ? 1 : 0); }
+  bool setbankstate(int16_t state) override { return Call(m_.setbankstate, state); }
+  bool SetKeyDown(int16_t key) override { return Call(m_.SetKeyDown, key); }
+  bool FixBuffPos() override { return Call(m_.FixBuffPos); }
+  bool UpdataMyProp(bool on) override { return Call(m_.UpdataMyProp, on ? 1 : 0); }
+  bool InitExit(int16_t closing) override { return Call(m_.InitExit, closing); }
+
+ private:
+  template <typename Fn, typename... Args>
+  bool Call(Fn fn, Args... args) {
+    return fn && fn(m_.handle, args...) == 0;
+  }
+
+  void* lib_;
+  TarnelPropMethods m_;
+};
+
+}  // namespace
+
+std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string* why) {
+  auto refuse = [&](const std::string& reason) -> std::unique_ptr<PropPlugin> {
+    if (why) *why = path + ": " + reason;
+    return nullptr;
+  };
+  if (path.empty() || path[0] != '/') return refuse("not an absolute path");
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return refuse(errno == ENOENT ? "missing" : std::strerror(errno));
+  struct stat st {};
+  auto refuseFd = [&](const std::string& reason) {
+    close(fd);
+    return refuse(reason);
+  };
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuseFd("not a regular file");
+  if (st.st_uid != getuid() && st.st_uid != 0) return refuseFd("owned by another user");
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuseFd("writable by group or others");
+  // Loaded by its path (the loader matches already-loaded objects by name,
+  // so a /proc/self/fd name could stand for an earlier file); afterwards the
+  // path must still name the file that passed the checks.
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* e = dlerror();
+    return refuseFd(std::string("cannot load: ") + (e ? e : "?"));
+  }
+  struct stat now {};
+  bool same = stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+  close(fd);
+  if (!same) {
+    dlclose(lib);
+    return refuse("replaced while loading");
+  }
+  auto create = reinterpret_cast<TarnelPropCreateFn>(dlsym(lib, TARNEL_PROP_FACTORY));
+  if (!create) {
+    dlclose(lib);
+    return refuse("no " TARNEL_PROP_FACTORY);
+  }
+  TarnelPropMethods m{};
+  if (create(TARNEL_PROP_ABI_VERSION, &m) != 0 || m.abiVersion != TARNEL_PROP_ABI_VERSION ||
+      m.size != sizeof(TarnelPropMethods)) {
+    // With another layout even Release cannot be trusted: leave the object.
+    dlclose(lib);
+    return refuse("factory failed or interface version differs");
+  }
+  return std::make_unique<DlPropPlugin>(lib, m);
+}
+
+}  // namespace platform

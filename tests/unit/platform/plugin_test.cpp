@@ -1,0 +1,150 @@
+#include "platform/plugin.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program folder with the test plug-in installed as plugin/tools/PropDll.so.
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "tarnel-plugin-XXXXXX").string();
+    folder = mkdtemp(tmpl.data());
+    fs::create_directories(folder + "/plugin/tools");
+    path = folder + "/" + kPropPluginRelPath;
+    fs::copy_file(TEST_PROP_PLUGIN, path);
+    chmod(path.c_str(), 0755);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // The calls the plug-in recorded (a second export of the same library).
+  std::string Log() {
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return "<not loaded>";
+    auto fn = reinterpret_cast<const char* (*)()>(dlsym(lib, "TestPropPluginLog"));
+    std::string log = fn ? fn() : "<no log>";
+    dlclose(lib);
+    return log;
+  }
+
+  std::string folder, path;
+};
+
+TEST_F(PluginTest, LoadsAndCarriesEveryKindOfArgument) {
+  std::string why;
+  auto plugin = LoadPropPlugin(path, &why);
+  ASSERT_TRUE(plugin) << why;
+
+  EXPECT_EQ(plugin->Initdll({"alice", "secret", 1234, 2, 7}), std::optional<bool>(true));
+  EXPECT_EQ(plugin->Initdll({"alice", "wrong", 1234, 1, 7}), std::optional<bool>(false));
+  EXPECT_EQ(plugin->Initdll({"fail", "secret", 0, 1, 0}), std::nullopt);  // the call failed
+
+  PropChestLayout layout;
+  ASSERT_EQ(plugin->GetBaoInfo(layout), std::optional<bool>(true));
+  EXPECT_EQ(layout.chests[14], (std::array<int32_t, 2>{114, 214}));
+  EXPECT_EQ(layout.centre, (std::array<int32_t, 2>{512, 384}));
+  EXPECT_EQ(layout.seatTargets[3][1], 77);
+  EXPECT_EQ(layout.timing, (std::array<int16_t, 2>{50, 20}));
+  EXPECT_EQ(layout.closedPicture, "chest.gif");
+  EXPECT_EQ(layout.openSize[0], 64);
+
+  PropUserArgs user{"昵称", "bob", 4, 2, true, 1, "x", "m1"};
+  EXPECT_EQ(plugin->SetUserinfo(user), std::optional<bool>(true));
+  user.position = 3;
+  EXPECT_EQ(plugin->SetUserinfo(user), std::optional<bool>(false));
+
+  std::vector<uint8_t> msg(272, 0);
+  msg[3] = 45;
+  msg[271] = 0xAB;
+  EXPECT_TRUE(plugin->Rec_MSG(msg));
+  EXPECT_FALSE(plugin->Rec_MSG(std::span(msg).first(271)));  // refused by the plug-in
+  EXPECT_EQ(plugin->CheckSendBuff(), std::optional<int16_t>(1));
+  PropSendItem item;
+  item.picture = 41;
+  ASSERT_TRUE(plugin->GetSendBuff(item));
+  EXPECT_EQ(item.picture, 42u);  // passed in and back
+  EXPECT_EQ(item.kind, 2);
+  EXPECT_EQ(item.bytes, msg);
+  EXPECT_EQ(item.text, "道具");
+  EXPECT_EQ(item.geometry, (std::vector<int32_t>{10, 20}));
+  EXPECT_TRUE(item.style.empty());
+  EXPECT_FALSE(plugin->GetSendBuff(item));  // nothing queued: the plug-in reports failure
+  EXPECT_EQ(item.picture, 42u);             // and the outputs stay as they were
+
+  PropScore score;
+  ASSERT_TRUE(plugin->GetScoreInfo(score));
+  EXPECT_EQ(score.result, 1);
+  EXPECT_EQ(score.resultTexts[1], "a|b");
+  EXPECT_DOUBLE_EQ(score.amounts[2], 12.5);
+  EXPECT_EQ(score.items[3], std::string(1024, 'z'));  // unterminated: cut at the buffer
+
+  EXPECT_TRUE(plugin->ClearUser(2));
+  EXPECT_FALSE(plugin->ClearUser(9));
+  EXPECT_TRUE(plugin->rec_state(1, true));
+  EXPECT_TRUE(plugin->InitShowEnd());
+  EXPECT_TRUE(plugin->ShowGif(1, false));
+  EXPECT_TRUE(plugin->InitShowNext(true));
+  EXPECT_TRUE(plugin->setbankstate(2));
+  EXPECT_TRUE(plugin->SetKeyDown(112));
+  EXPECT_FALSE(plugin->FixBuffPos());  // the plug-in left it out
+  EXPECT_TRUE(plugin->UpdataMyProp(false));
+  EXPECT_TRUE(plugin->InitExit(1));
+  EXPECT_EQ(Log(),
+            "Initdll(alice,DLL,vivazazav,2,7);Initdll(alice,DLL,vivazazav,1,7);"
+            "SetUserinfo(昵称,bob,4,2,1,1,x,m1);SetUserinfo(昵称,bob,4,3,1,1,x,m1);"
+            "ClearUser(2);rec_state(1,1);InitExit(1);");
+}
+
+TEST_F(PluginTest, ImpossibleLengthsFromThePluginAreAFailedCall) {
+  auto plugin = LoadPropPlugin(path);
+  ASSERT_TRUE(plugin);
+  std::vector<uint8_t> msg(272, 0);
+  msg[3] = 99;  // tells the test plug-in to report 99999 bytes next
+  ASSERT_TRUE(plugin->Rec_MSG(msg));
+  PropSendItem item;
+  EXPECT_FALSE(plugin->GetSendBuff(item));
+  EXPECT_TRUE(item.bytes.empty());
+}
+
+TEST_F(PluginTest, RefusesUnsafeMissingOrForeignFiles) {
+  std::string why;
+  struct Case {
+    mode_t mode;
+    bool loads;
+  } modes[] = {{0755, true}, {0775, false}, {0757, false}, {0644, true}, {0666, false}};
+  for (const auto& c : modes) {
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    EXPECT_EQ(LoadPropPlugin(path, &why) != nullptr, c.loads) << std::oct << c.mode << " " << why;
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+
+  EXPECT_EQ(LoadPropPlugin(folder + "/plugin/tools/none.so", &why), nullptr);
+  EXPECT_NE(why.find("missing"), std::string::npos) << why;
+  EXPECT_EQ(LoadPropPlugin("plugin/tools/PropDll.so", &why), nullptr);  // relative: refused
+  EXPECT_NE(why.find("absolute"), std::string::npos) << why;
+
+  // Not a shared library, or one without the factory: no plug-in, no crash.
+  std::string junk = folder + "/plugin/tools/junk.so";
+  { std::FILE* f = std::fopen(junk.c_str(), "w"); std::fputs("not a library", f); std::fclose(f); }
+  EXPECT_EQ(LoadPropPlugin(junk, &why), nullptr);
+  EXPECT_NE(why.find("cannot load"), std::string::npos) << why;
+  EXPECT_EQ(LoadPropPlugin(folder, &why), nullptr);  // a directory
+
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(LoadPropPlugin(path, &why), nullptr);
+    EXPECT_NE(why.find("another user"), std::string::npos) << why;
+  }
+}
+
+}  // namespace
+}  // namespace platform
