@@ -16,6 +16,16 @@ uint64_t SatMul(uint64_t a, uint64_t b) {
 
 }  // namespace
 
+bool GameIsOver(const std::array<bool, 4>& blackSide, const std::array<bool, 4>& out, int firstOut) {
+  int holding = 0;
+  for (bool o : out) holding += !o;
+  if (holding <= 1) return true;
+  if (firstOut < 0 || firstOut > 3) return false;
+  for (int s = 0; s < 4; ++s)
+    if (blackSide[s] == blackSide[firstOut] && !out[s]) return false;
+  return true;
+}
+
 int LevelForWins(int64_t wins) {
   if (wins < 0) wins = 0;
   return static_cast<int>(std::min<int64_t>(40, 1 + wins / 5));

@@ -41,6 +41,12 @@ struct ScoreResult {
 // The side of the rank-1 player wins. See server/README.md for every rule.
 ScoreResult Score(const ScoreInput& in);
 
+// The game end rule, checked after every player who goes out: the side of
+// the first player out wins, and the game ends as soon as every player of
+// that side has gone out, or only one player still holds cards.
+// firstOut: seat of the first player out, -1 while nobody is.
+bool GameIsOver(const std::array<bool, 4>& blackSide, const std::array<bool, 4>& out, int firstOut);
+
 // Level 1..40 from the number of games won.
 int LevelForWins(int64_t wins);
 

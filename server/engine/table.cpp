@@ -313,6 +313,7 @@ void Table::Advance(int64_t now) {
     if (actor_ >= 0 && actDue_ <= now) {
       ActFor(actor_, now);
       progress = true;
+      if (settledInAdvance_) break;  // one game per call: callers see each settlement
     }
     if (phase_ == Phase::Waiting) {
       for (int s = 0; s < 4; ++s) {
@@ -518,13 +519,12 @@ int Table::HoldersCount() const {
 }
 
 bool Table::GameOver() const {
-  if (HoldersCount() <= 1) return true;
-  if (firstFinisher_ < 0) return false;
-  auto black = [&](int s) { return s == aceHolder_[0] || s == aceHolder_[1]; };
-  const bool winnerBlack = black(firstFinisher_);
-  for (int s = 0; s < 4; ++s)
-    if (black(s) == winnerBlack && seats_[s].finishRank == 0) return false;
-  return true;
+  std::array<bool, 4> black{}, out{};
+  for (int s = 0; s < 4; ++s) {
+    black[s] = s == aceHolder_[0] || s == aceHolder_[1];
+    out[s] = seats_[s].finishRank != 0;
+  }
+  return GameIsOver(black, out, firstFinisher_);
 }
 
 // Type 7 from a client: byte 15 = 1 pass, 2 play; 16 the wild cards

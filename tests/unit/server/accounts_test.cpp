@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "server/engine/accounts.h"
+#include "server/engine/wire.h"
+
+namespace {
+
+std::string TempPath() {
+  char tmpl[] = "/tmp/tarnel-accounts-XXXXXX";
+  int fd = mkstemp(tmpl);
+  close(fd);
+  unlink(tmpl);
+  return tmpl;
+}
+
+TEST(ServerAccounts, FileHoldsOnlySaltedHashes) {
+  const std::string path = TempPath();
+  std::string error;
+  ASSERT_TRUE(server::AppendAccount(path, "alice", "pw-alice", &error)) << error;
+  ASSERT_TRUE(server::AppendAccount(path, "bob", "pw-alice", &error)) << error;
+  EXPECT_FALSE(server::AppendAccount(path, "alice", "other", &error));
+  std::ifstream in(path);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all.find("pw-alice"), std::string::npos);
+  // The same password under two accounts gives two different hashes (salt).
+  auto a = all.substr(all.find("alice:") + 6, all.find('\n') - 6);
+  auto b = all.substr(all.find("bob:") + 4);
+  EXPECT_NE(a, b.substr(0, b.find('\n')));
+
+  auto accounts = server::Accounts::Load(path, &error);
+  ASSERT_TRUE(accounts) << error;
+  EXPECT_TRUE(accounts->Check("alice", "pw-alice"));
+  EXPECT_FALSE(accounts->Check("alice", "pw-alicf"));
+  EXPECT_FALSE(accounts->Check("alice", ""));
+  EXPECT_FALSE(accounts->Check("carol", "pw-alice"));
+  unlink(path.c_str());
+}
+
+TEST(ServerAccounts, RefusesBadNamesAndLines) {
+  std::string error;
+  for (const char* name : {"", "with space", "colon:name", "seventeen-chars-x"})
+    EXPECT_FALSE(server::ValidAccountName(name)) << name;
+  const std::string path = TempPath();
+  std::ofstream(path) << "alice:plaintext\n";
+  EXPECT_FALSE(server::Accounts::Load(path, &error));
+  unlink(path.c_str());
+}
+
+TEST(ServerWire, GbkAndLevelTitles) {
+  EXPECT_EQ(server::LevelTitle(1), "第一级");
+  EXPECT_EQ(server::LevelTitle(10), "第十级");
+  EXPECT_EQ(server::LevelTitle(21), "第二十一级");
+  EXPECT_EQ(server::LevelTitle(40), "第四十级");
+  EXPECT_EQ(server::ToGbk("第"), "\xB5\xDA");
+  EXPECT_EQ(server::FromGbk(server::ToGbk("机器人1")), "机器人1");
+}
+
+}  // namespace
