@@ -1,0 +1,52 @@
+// The gate in front of the prop plug-in: Prop_GameDllState decides whether
+// any call reaches it (0 not started, -1 disabled, 1 active, 2 active with
+// chests). Starting it, and the few calls the table makes around seating,
+// leaving and the end of a game, live here; the relay of prop messages, the
+// bank and the chest game come with the props issues.
+#pragma once
+
+#include "session/client.h"
+
+namespace props {
+
+bool Active(const session::Client& c);  // Prop_GameDllState > 0
+
+// The start sequence, run by each player-information message while the state
+// is 0: with the table entered and plugin/tools/PropDll.so present beside
+// the program, create the object, set -1, Initdll (False: back to 0, object
+// dropped), then GetBaoInfo decides 2 or 1. A missing or refused plug-in
+// leaves the state at -1 and the game fully playable.
+void StartPlugin(session::Client& c);
+
+// Registers the player at position p with the plug-in (when the object
+// exists and the gold is above 0); a False answer shuts the plug-in down.
+void SetUserinfo(session::Client& c, int p, const protocol::Msg& msg);
+void ClearUser(session::Client& c, int p);
+// The table is closing for this player: InitExit(1) when active.
+void TableClosing(session::Client& c);
+// A player left or the table ends while the end show runs: the plug-in's
+// shut-down waits for the settlement; otherwise the table closes for it.
+void DeferExitOrClose(session::Client& c);
+// Hands a prop message (or any type the table does not know) to Rec_MSG
+// while the plug-in is active.
+void Rec_MSG(session::Client& c, const protocol::Msg& msg);
+void rec_state(session::Client& c, int kind, bool on);
+// Shuts the plug-in down and releases it (program end).
+void Release(session::Client& c);
+
+// New game (first deal of a game, state not 0): InitShowNext(True) when
+// active. The chest images and the prop caption belong to the chest issue.
+void PrepareNewGame(session::Client& c);
+// The last result record has arrived while active: the end show runs.
+void ResultsArrived(session::Client& c);
+// Main tick step 10: fetches the plug-in's queued items. A 272-byte item is
+// queued with SendMsg; the other kinds (captions, pictures) are shown by the
+// relay of the props issue and are dropped here.
+void PollSendBuff(session::Client& c);
+// Main tick step 11: releases the settlement after the end show.
+void SettlementRelease(session::Client& c);
+// Main tick step 12: the chest countdown. Runs nothing until the chest game
+// of the props issue exists (no countdown is ever started before that).
+void ChestCountdownStep(session::Client& c);
+
+}  // namespace props

@@ -1,0 +1,35 @@
+// The session, seating, player-information, notice and gold messages, and
+// the routines other subsystems use with them.
+#pragma once
+
+#include "session/client.h"
+
+namespace protocol {
+
+void LoginReply(session::Client& c, const Msg& msg);          // type 18
+void TableNotice(session::Client& c, const Msg& msg);         // type 16
+void PlayerInfo(session::Client& c, const Msg& msg);          // type 20
+void PlayerLeft(session::Client& c, const Msg& msg);          // type 21
+void ServerNotice(session::Client& c, const Msg& msg);        // type 22
+void PlayerReady(session::Client& c, const Msg& msg);         // type 23
+void ReconnectReply(session::Client& c, const Msg& msg);      // type 29
+void OwnGoldChange(session::Client& c, const Msg& msg);       // type 91
+void OtherGoldChange(session::Client& c, const Msg& msg);     // type 92
+
+// Fills userinfo(p) from a player-information message.
+void ReadUserInfo(session::Client& c, int p, const Msg& msg);
+// The smallest positive g_nWealth, 0 when none is positive.
+int32_t MinWealth(const session::Client& c);
+// Font and place of lbwealth after it has received a new caption.
+void PlaceWealthLabel(session::Client& c);
+// After the local player's removal.
+void DropTable(session::Client& c);
+// Stops the seat-shuffle display (departures and new seatings end it).
+void StopShuffle(session::Client& c);
+// Starts the seat-change animation (ImgShuffle, LblShuffle, TimerShuffle,
+// WebBrowser2 on the shuffle page).
+void StartShuffleDisplay(session::Client& c);
+// Avatar index from a face code ("w3" -> 12, "m12" -> 11).
+int AvatarIndex(const std::string& face);
+
+}  // namespace protocol

@@ -1,0 +1,16 @@
+#include "session/reconnect.h"
+
+#include "session/rings.h"
+
+namespace session {
+
+void TimerKeepAlive_Timer(Client& c) {
+  Msg msg{};
+  msg[3] = 24;
+  msg[6] = c.custom[0].seat;
+  SendMsg(c, msg);
+}
+
+void LoadReconnectDialog(Client& c) { c.frmReconnect.form.Load(); }
+
+}  // namespace session

@@ -1,0 +1,169 @@
+#include "session/rings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/end_program.h"
+#include "platform/text.h"
+#include "protocol/dispatch.h"
+#include "session/hall.h"
+#include "session/proxy.h"
+
+namespace session {
+
+namespace {
+constexpr int kRing = SessionState::kRingSize;
+constexpr int kLen = protocol::kMsgLen;
+
+int Held(int write, int read) { return (write + kRing - read) % kRing; }
+}  // namespace
+
+int RecvHeld(const Client& c) { return Held(c.session.RecvWrite, c.session.RecvRead); }
+int SendHeld(const Client& c) { return Held(c.session.SendWrite, c.session.SendRead); }
+
+void Winsock1_DataArrival(Client& c, int /*bytesTotal*/) {
+  std::vector<uint8_t> data = c.Winsock1.GetData();
+  SessionState& s = c.session;
+  if (c.g_bSockReady) {
+    for (uint8_t b : data) {
+      s.RecvBuf[s.RecvWrite] = b;
+      s.RecvWrite = (s.RecvWrite + 1) % kRing;
+      // The write index caught the read index: 34816 unread bytes, the ring
+      // cannot tell full from empty any more.
+      if (s.RecvWrite == s.RecvRead) {
+        RestoreHall(c);
+        platform::EndProgram(0);
+      }
+    }
+    c.Recv_Flag = true;
+    c.tickCount[1] = 0;
+  } else {
+    for (uint8_t b : data) {
+      s.ProxyBuf[s.ProxyPos] = b;
+      s.ProxyPos = (s.ProxyPos + 1) % static_cast<int>(s.ProxyBuf.size());
+      if (s.ProxyPos == s.ProxyRead) {
+        RestoreHall(c);
+        platform::EndProgram(0);
+      }
+    }
+    Sock5Step(c);
+  }
+}
+
+void Winsock1_Close(Client& c) { c.Winsock1.Close(); }
+
+bool TakeMessage(Client& c) {
+  SessionState& s = c.session;
+  if (RecvHeld(c) < kLen) return false;
+  const int start = s.RecvRead;
+  // Messages start at multiples of 272 and the ring is 128 messages long, so
+  // a message never straddles the end; the modulo only guards a ring whose
+  // indices were reset mid-stream.
+  for (int i = 0; i < kLen; ++i) s.RecvMsg[i] = s.RecvBuf[(start + i) % kRing];
+  s.RecvRead = (start + kLen) % kRing;
+  // A departure while the results arrive waits until the settlement has been
+  // shown, and holds everything behind it.
+  if (protocol::Type(s.RecvMsg) == 21 && c.g_bSettling) {
+    s.RecvRead = start;
+    return true;
+  }
+  Msg msg = s.RecvMsg;
+  protocol::Dispatch(c, msg);
+  return true;
+}
+
+bool SendMsg(Client& c, Msg& msg) {
+  if (protocol::Type(msg) == 19) {
+    const uint32_t marker = protocol::ReadU32BE(msg, 236);
+    if (marker != 272 && marker != 260) {
+      if (c.g_strChatText.empty()) return false;
+      const std::string text = platform::FirstChars(c.g_strChatText, 100);
+      const std::string gbk = platform::Utf8ToGbk(text);
+      // 100 characters of at most two bytes each end by byte 215.
+      const size_t n = std::min(gbk.size(), static_cast<size_t>(kLen - 16));
+      std::memcpy(msg.data() + 16, gbk.data(), n);
+      std::fill(msg.begin() + 16 + static_cast<long>(n), msg.end(), 0);
+      c.g_strChatText.clear();
+    }
+  }
+  msg[protocol::kTokenByte] = c.g_Token[0];
+  msg[protocol::kTokenByte + 1] = c.g_Token[1];
+  SessionState& s = c.session;
+  // 127 queued messages fill the ring: a 128th would make the write index
+  // equal the read index and so lose all 128. It is refused instead, and
+  // counted; the queued messages go out in order.
+  if (SendHeld(c) + kLen >= kRing) {
+    ++s.sendOverflows;
+    return false;
+  }
+  for (int i = 0; i < kLen; ++i) {
+    s.SendBuf[s.SendWrite] = msg[i];
+    s.SendWrite = (s.SendWrite + 1) % kRing;
+  }
+  c.Send_Flag = true;
+  c.tickCount[0] = 0;
+  return true;
+}
+
+void SendPump(Client& c) {
+  SessionState& s = c.session;
+  if (SendHeld(c) < kLen) {
+    c.Send_Flag = false;
+    return;
+  }
+  Msg msg{};
+  for (int i = 0; i < kLen; ++i) msg[i] = s.SendBuf[(s.SendRead + i) % kRing];
+  s.SendRead = (s.SendRead + kLen) % kRing;
+
+  const uint8_t type = protocol::Type(msg);
+  const unsigned v = static_cast<unsigned>(msg[8]) * 256 + msg[9];
+  const unsigned k = v / 8;
+  // Prop actions that must wait for the next game while the results show.
+  if (type == 45 && k == 129 && c.g_bHoldSmoke) {
+    c.SmokeMsg = msg;
+    c.g_bHoldSmoke = false;
+    return;
+  }
+  if (type == 45 && k == 386 && c.g_bHoldSmoke2) {
+    c.SmokeMsg2 = msg;
+    c.g_bHoldSmoke2 = false;
+    return;
+  }
+  if (c.Winsock1.State() != platform::kSockConnected) return;  // dropped
+  c.Winsock1.SendData(msg);
+  if (type == 16 && msg[15] == 0) {
+    // The local player has left the table: hand the screen back to the lobby.
+    if (HallExists(c)) {
+      c.MainForm.form.SetWindowState(platform::ui::WindowState::Minimized);
+      RestoreHall(c);
+    } else {
+      platform::EndProgram(0);
+    }
+  }
+}
+
+void ResetRings(Client& c) {
+  c.session.RecvWrite = c.session.RecvRead = 0;
+  c.session.SendWrite = c.session.SendRead = 0;
+}
+
+namespace {
+void ClearHands(Client& c, int lastEntry) {
+  for (auto& rec : c.custom) {
+    for (int i = 0; i <= lastEntry; ++i) rec.card[i].pic = -1;
+    rec.cardNum = 0;
+  }
+  c.g_nInfoCount = 0;
+  c.play.g_nHintScan = -1;
+  c.g_bInGame = false;
+}
+}  // namespace
+
+void ResetSession(Client& c) {
+  ClearHands(c, 12);
+  ResetRings(c);
+}
+
+void ResetTable(Client& c) { ClearHands(c, 5); }
+
+}  // namespace session

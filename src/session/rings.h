@@ -1,0 +1,38 @@
+// Transport of the 272-byte protocol: the receive ring filled by the socket's
+// DataArrival event, the framing step that takes one message per main tick,
+// the send ring filled by SendMsg and emptied one message per tick by
+// SendPump, and the two session resets.
+#pragma once
+
+#include "session/client.h"
+
+namespace session {
+
+// Bytes waiting in the receive ring / send ring.
+int RecvHeld(const Client& c);
+int SendHeld(const Client& c);
+
+// DataArrival: appends every arrived byte to the receive ring (or, during
+// the SOCKS5 negotiation, to the proxy buffer). A full ring restores the
+// lobby and ends the program.
+void Winsock1_DataArrival(Client& c, int bytesTotal);
+// The peer closed: only close our side; the main tick notices the state.
+void Winsock1_Close(Client& c);
+
+// Takes at most one complete message out of the receive ring and dispatches
+// it. A type-21 message while the results are arriving stays first in the
+// ring. Returns true when a complete message was waiting (dispatched or put
+// back).
+bool TakeMessage(Client& c);
+
+// Queues a message (stamped with the session token; chat text encoded into
+// GBK). Never writes to the socket. Returns false when nothing was queued.
+bool SendMsg(Client& c, Msg& msg);
+// Writes at most one queued message to the socket.
+void SendPump(Client& c);
+
+void ResetRings(Client& c);
+void ResetSession(Client& c);
+void ResetTable(Client& c);
+
+}  // namespace session

@@ -1,0 +1,221 @@
+#include "session/tick.h"
+
+#include <cstdint>
+
+#include "media/table_sounds.h"
+#include "platform/end_program.h"
+#include "platform/ui/types.h"
+#include "props/prop_gate.h"
+#include "protocol/seating.h"
+#include "protocol/table_state.h"
+#include "session/hall.h"
+#include "session/reconnect.h"
+#include "session/rings.h"
+#include "table/frame.h"
+#include "table/leave.h"
+#include "table/pictures.h"
+#include "table/play.h"
+
+namespace session {
+
+namespace {
+
+namespace ui = platform::ui;
+
+// Flag bit of each counter; counter 4 has no activity.
+bool Due(Client& c, int k, int threshold, bool flag) {
+  if (c.tickCount[k] < threshold) return false;
+  if (!flag) {
+    c.tickCount[k] = 0;
+    return false;
+  }
+  return true;
+}
+
+void ShowClock(Client& c, int warnBelow) {
+  ui::Label* n = c.MainForm.Number;
+  n->SetCaption(std::to_string(c.g_nClock));
+  if (c.g_nClock < warnBelow) {
+    if (c.g_bVoice) media::PlayWarning(c);
+    n->SetForeColor(kClockRed);
+  } else {
+    n->SetForeColor(kClockGreen);
+  }
+}
+
+void ReceiveStep(Client& c) {
+  if (c.g_bInGame && ++c.g_nIdleTicks >= kIdleLimit) {
+    if (!HallExists(c)) platform::EndProgram(0);
+    protocol::SysLine(c, 0, "已经与服务器断开连接，请重新入座！");
+    c.MainForm.form.SetWindowState(ui::WindowState::Minimized);
+    RestoreHall(c);
+    c.g_bTableCleared = false;
+    table::LeaveTable(c);
+    ResetTable(c);
+    protocol::ClearTable(c);
+    c.g_nIdleTicks = 0;
+  }
+  if (TakeMessage(c) && c.g_bInGame) c.g_nIdleTicks = 0;
+  c.tickCount[1] = RecvHeld(c) >= protocol::kMsgLen ? 1 : 0;
+}
+
+void LoginStep(Client& c) {
+  PostToHall(c, kHallReconnect);
+  if (c.Winsock1.State() == platform::kSockConnected) {
+    c.g_bLoginSent = true;
+    PostToHall(c, kHallQuery);
+    c.Winsock1.SendData(c.session.LoginMsg);
+    c.Disconnect_Flag = true;
+    c.tickCount[5] = 0;
+    c.Login_Flag = false;
+    if (c.Prop_GameDllState > 0) props::rec_state(c, 3, true);
+  }
+  c.tickCount[2] = 0;
+}
+
+void BlinkStep(Client& c) {
+  ui::Image* b = c.MainForm.AnNiu[1];
+  int& count = c.tableUi.g_nBlinkCount;
+  if (count < 1) {
+    table::LoadPic(c, b, table::AnNiuId(c, 2));
+    c.Blink_Flag = false;
+    c.tickCount[3] = 0;
+    return;
+  }
+  table::LoadPic(c, b, table::AnNiuId(c, count % 2 == 1 ? 2 : 3));
+  --count;
+  c.tickCount[3] = 0;
+}
+
+void CallClockStep(Client& c) {
+  const double now = c.loop.TimeOfDay();
+  double elapsed = now - c.session.callClockLast;
+  if (elapsed < 0) elapsed += 86400;  // past midnight
+  if (elapsed < 1.0) return;
+  c.session.callClockLast = now;
+  if (c.g_nClock > 0) {
+    --c.g_nClock;
+    ui::Label* n = c.MainForm.Number;
+    n->SetCaption(std::to_string(c.g_nClock));
+    if (c.g_nClock < 4) {
+      if (c.g_bVoice && !c.g_bBossKey) media::PlayWarning(c);
+      n->SetForeColor(kClockRed);
+    } else {
+      n->SetForeColor(kClockGreen);
+    }
+  } else {
+    table::PressDecline(c);
+  }
+}
+
+void TurnClockStep(Client& c) {
+  table::MainForm& f = c.MainForm;
+  if (c.g_nClock >= 1) {
+    --c.g_nClock;
+    ShowClock(c, 6);
+  } else {
+    for (int j = 0; j < 3; ++j) f.Operation[j]->SetVisible(false);
+    if (c.g_bTurnActive) {
+      if (!c.g_bAwayByKey) {
+        ++c.g_nTimeouts;
+        if (c.g_nTimeoutLimit > 0 && c.g_nTimeouts >= c.g_nTimeoutLimit) table::Pic1_KeyDown(c, ui::key::kF1);
+      }
+      for (int i = 0; i < 14; ++i) {
+        ui::Image* card = f.cardImage[0][i];
+        if (card->Top() < c.g_CardTop) card->SetTop(c.g_CardTop);
+      }
+      if (c.g_bLeading) {
+        table::HintLead(c);
+        table::PlaySelected(c);
+      } else {
+        // The press clears the count; consecutive time-outs must add up.
+        const int16_t kept = c.g_nTimeouts;
+        table::PressPass(c);
+        c.g_nTimeouts = kept;
+      }
+    }
+    c.g_bCanPlay = false;
+    f.Time_Img->SetVisible(false);
+    f.Number->SetVisible(false);
+    c.g_nClock = c.g_nPlayTime;
+    c.Clock_Flag = false;
+  }
+  c.tickCount[6] = 0;
+}
+
+void ReadyClockStep(Client& c) {
+  table::MainForm& f = c.MainForm;
+  if (c.g_nClock >= 1) {
+    --c.g_nClock;
+    ShowClock(c, 6);
+  } else {
+    f.Number->SetVisible(false);
+    f.Time_Img->SetVisible(false);
+    if (!c.g_bTableCleared) {
+      table::LoadPic(c, f.AnNiu[2], table::AnNiuId(c, 6));
+      c.g_AnNiuState[2] = 1;
+      protocol::ClearTable(c);
+      ResetSession(c);
+      c.g_bTableCleared = true;
+    }
+    Msg ready{};
+    ready[3] = 16;
+    ready[6] = c.custom[0].seat;
+    ready[15] = 1;
+    SendMsg(c, ready);
+    if (c.g_bShuffling && c.g_bShuffle) {
+      protocol::StartShuffleDisplay(c);
+      c.g_bShuffling = false;
+    }
+    c.Ready_Flag = false;
+  }
+  c.tickCount[7] = 0;
+}
+
+void WatchStep(Client& c) {
+  if (c.Winsock1.State() != platform::kSockConnected) {
+    props::rec_state(c, 3, false);
+    if (!HallExists(c)) platform::EndProgram(0);
+    if (c.g_bCanReconnect) {
+      c.g_bSeated = false;
+      c.Disconnect_Flag = false;
+      c.tickCount[5] = 0;
+      LoadReconnectDialog(c);
+    }
+  }
+  c.tickCount[5] = 0;
+}
+
+}  // namespace
+
+void TimerBong_Timer(Client& c) {
+  platform::Timer& timer = c.MainForm.TimerBong;
+  // 1.
+  timer.SetEnabled(false);
+  // 16-bit counters: a counter whose activity cannot run (turn clock while
+  // not seated) stops at the top instead of overflowing.
+  for (int16_t& k : c.tickCount)
+    if (k < INT16_MAX) ++k;
+  // Step 13 runs on every path out, the program's end excepted.
+  struct Reenable {
+    platform::Timer& t;
+    ~Reenable() { t.SetEnabled(true); }
+  } reenable{timer};
+
+  if (Due(c, 0, kSendTicks, c.Send_Flag)) {  // 2.
+    SendPump(c);
+    c.tickCount[0] = 0;
+  }
+  if (Due(c, 1, kRecvTicks, c.Recv_Flag)) ReceiveStep(c);                            // 3.
+  if (Due(c, 2, kLoginTicks, c.Login_Flag)) LoginStep(c);                            // 4.
+  if (Due(c, 3, kBlinkTicks, c.Blink_Flag)) BlinkStep(c);                            // 5.
+  if (c.g_bCallClock && c.g_bSeated) CallClockStep(c);                               // 6.
+  if (Due(c, 6, kClockTicks, c.Clock_Flag) && c.g_bSeated) TurnClockStep(c);         // 7.
+  if (Due(c, 7, kReadyTicks, c.Ready_Flag) && c.g_bSeated) ReadyClockStep(c);        // 8.
+  if (Due(c, 5, kWatchTicks, c.Disconnect_Flag)) WatchStep(c);                       // 9.
+  props::PollSendBuff(c);                                                            // 10.
+  props::SettlementRelease(c);                                                       // 11.
+  if (c.props.g_bPropReady) props::ChestCountdownStep(c);                            // 12.
+}
+
+}  // namespace session

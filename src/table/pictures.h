@@ -1,0 +1,18 @@
+// Pictures of the table widgets, chosen through the id tables of the image
+// resources (normal/hover pairs of the buttons, avatars, ready marks).
+#pragma once
+
+#include "session/client.h"
+
+namespace table {
+
+// Loads resource `id` into the image; on failure the picture stays.
+bool LoadPic(session::Client& c, platform::ui::Image* img, int id);
+
+// Ids from the tables, at the client's layout scale.
+int AnNiuId(const session::Client& c, int entry);  // entries 0-19
+int OperationId(int entry);                         // entries 0-14
+int AvatarId(int n);                                // avatars 0-19
+int MarkerId(int entry);                            // ready marks 0-3
+
+}  // namespace table
