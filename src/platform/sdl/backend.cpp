@@ -1,0 +1,495 @@
+#include "platform/sdl/backend.h"
+
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/painter.h"
+
+namespace platform {
+
+ui::Size ScreenSize() {
+  if (const char* env = std::getenv("TARNEL_SCREEN"))
+    if (auto s = ui::ParseScreenSize(env)) return *s;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
+  }
+  return {1024, 768};
+}
+
+}  // namespace platform
+
+namespace platform::sdl {
+
+int X11ConnectionFd(SDL_Window* window);
+
+namespace {
+
+// SDL key to the virtual-key code the key handlers expect; 0 for keys the
+// table never looks at.
+int VirtualKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+  if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+  if (k >= SDLK_F1 && k <= SDLK_F12) return ui::key::kF1 + (k - SDLK_F1);
+  switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return ui::key::kReturn;
+    case SDLK_ESCAPE: return ui::key::kEscape;
+    case SDLK_BACKSPACE: return ui::key::kBack;
+    case SDLK_TAB: return ui::key::kTab;
+    case SDLK_SPACE: return ui::key::kSpace;
+    case SDLK_LEFT: return ui::key::kLeft;
+    case SDLK_RIGHT: return ui::key::kRight;
+    case SDLK_UP: return ui::key::kUp;
+    case SDLK_DOWN: return ui::key::kDown;
+    case SDLK_HOME: return ui::key::kHome;
+    case SDLK_END: return ui::key::kEnd;
+    case SDLK_PAGEUP: return ui::key::kPageUp;
+    case SDLK_PAGEDOWN: return ui::key::kPageDown;
+    case SDLK_DELETE: return ui::key::kDelete;
+    case SDLK_INSERT: return 45;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return ui::key::kShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return ui::key::kControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return ui::key::kMenu;
+    default: return 0;
+  }
+}
+
+int ShiftState(Uint16 mod) {
+  int s = 0;
+  if (mod & KMOD_SHIFT) s |= ui::shift::kShift;
+  if (mod & KMOD_CTRL) s |= ui::shift::kCtrl;
+  if (mod & KMOD_ALT) s |= ui::shift::kAlt;
+  return s;
+}
+
+int ButtonOf(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return ui::button::kLeft;
+    case SDL_BUTTON_RIGHT: return ui::button::kRight;
+    case SDL_BUTTON_MIDDLE: return ui::button::kMiddle;
+    default: return ui::button::kNone;
+  }
+}
+
+int ButtonsOf(Uint32 state) {
+  int b = 0;
+  if (state & SDL_BUTTON_LMASK) b |= ui::button::kLeft;
+  if (state & SDL_BUTTON_RMASK) b |= ui::button::kRight;
+  if (state & SDL_BUTTON_MMASK) b |= ui::button::kMiddle;
+  return b;
+}
+
+}  // namespace
+
+// What was last applied to the SDL window, so only changes are sent.
+struct Backend::Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<Painter> painter;
+  bool shown = false;
+  ui::WindowState state = ui::WindowState::Normal;
+  int left = -1, top = -1, width = -1, height = -1;
+  std::string caption;
+  bool topmost = false;
+  int opacity = 255;
+  bool borderless = false;
+  int raiseSerial = 0;
+
+  ~Window() {
+    painter.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+  }
+};
+
+Backend::Backend(Loop& loop, ui::Desktop& desktop) : loop_(loop), desktop_(desktop) {}
+
+Backend::~Backend() {
+  if (!started_) return;
+  loop_.RemoveSource(this);
+  desktop_.SetTextMeasurer({});
+  desktop_.navigator = nullptr;
+  desktop_.on_open_page = nullptr;
+  windows_.clear();
+  fonts_.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Backend::Start(std::string* error) {
+  if (started_) return true;
+  // The first click on an inactive window is a click, as on the original desktop.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  headless_ = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+  fonts_ = std::make_unique<Fonts>();
+  started_ = true;
+  desktop_.SetScreenSize(platform::ScreenSize());
+  desktop_.SetTextMeasurer([this](const std::string& s, double pt, bool bold, int wrap) {
+    return fonts_->Ok() ? fonts_->Measure(s, pt, bold, wrap) : ui::EstimateTextSize(s, pt, bold, wrap);
+  });
+  // No page is rendered: an http(s) address counts as loaded (the view shows
+  // its host and opens it in the browser on a click); anything else fails.
+  desktop_.navigator = [this](ui::WebView& view) {
+    std::string form = view.GetForm().Name(), name = view.FullName(), url = view.LocationUrl();
+    loop_.Post([this, form, name, url] {
+      auto* v = dynamic_cast<ui::WebView*>(desktop_.FindWidget(form + "." + name));
+      if (!v || !v->Busy() || v->LocationUrl() != url) return;
+      if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
+        v->CompleteNavigation();
+      else
+        v->FailNavigation(-1);
+    });
+  };
+  desktop_.on_open_page = [](ui::WebView& view) { OpenInBrowser(view.LocationUrl()); };
+  loop_.AddSource(this);
+  return true;
+}
+
+int Backend::Fd() const {
+  if (!started_ || desktop_.AnyDirty()) return -1;
+  if (xfd_ < 0) return -1;
+  // Events already read from the connection would not wake poll().
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return -1;
+  return xfd_;
+}
+
+int Backend::MaxWaitMs() const {
+  if (!started_) return 100;
+  if (desktop_.AnyDirty()) return 0;
+  if (xfd_ >= 0) return 0;  // asked only when events are pending
+  return headless_ ? 100 : 15;
+}
+
+void Backend::Dispatch() {
+  if (!started_) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+  UpdateTextInput();
+  Sync();
+}
+
+Backend::Window* Backend::WindowOf(const ui::Form& form) {
+  auto it = windows_.find(&form);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+uint32_t Backend::WindowId(const ui::Form& form) {
+  Window* w = WindowOf(form);
+  return w && w->window ? SDL_GetWindowID(w->window) : 0;
+}
+
+ui::Form* Backend::FormOfWindowId(uint32_t id) {
+  SDL_Window* win = SDL_GetWindowFromID(id);
+  if (!win) return nullptr;
+  for (ui::Form* f : desktop_.Forms()) {
+    Window* w = WindowOf(*f);
+    if (w && w->window == win) return f;
+  }
+  return nullptr;
+}
+
+void Backend::Sync() {
+  if (!started_) return;
+  // Windows of forms that left the desktop (keys only; the forms may be gone).
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    const auto& forms = desktop_.Forms();
+    if (std::find(forms.begin(), forms.end(), it->first) == forms.end()) {
+      if (dragForm_ == it->first) dragForm_ = nullptr;
+      it = windows_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (ui::Form* form : desktop_.Forms()) {
+    Window* w = WindowOf(*form);
+    if (!w && form->Visible()) {
+      auto created = std::make_unique<Window>();
+      Uint32 flags = SDL_WINDOW_HIDDEN | (form->Borderless() ? SDL_WINDOW_BORDERLESS : 0);
+      created->window = SDL_CreateWindow(form->Caption().c_str(), form->Left(), form->Top(),
+                                         std::max(1, form->Width()), std::max(1, form->Height()), flags);
+      if (!created->window) continue;
+      created->renderer = SDL_CreateRenderer(created->window, -1, 0);
+      if (!created->renderer) created->renderer = SDL_CreateRenderer(created->window, -1, SDL_RENDERER_SOFTWARE);
+      if (created->renderer) created->painter = std::make_unique<Painter>(created->renderer, *fonts_);
+      created->borderless = form->Borderless();
+      created->caption = form->Caption();
+      if (xfd_ < 0) xfd_ = X11ConnectionFd(created->window);
+      w = created.get();
+      windows_[form] = std::move(created);
+      form->ClearWindowDirty();
+      ApplyWindow(*form, *w);
+      form->MarkDirty();
+    } else if (w && form->WindowDirty()) {
+      form->ClearWindowDirty();
+      ApplyWindow(*form, *w);
+    }
+    if (!form->Visible() || form->Minimized() || !w) {
+      // Nothing to draw now; showing or restoring redraws everything.
+      form->ClearDirty();
+      form->ClearWindowDirty();
+      continue;
+    }
+    if (form->Dirty()) Draw(*form, *w);
+  }
+}
+
+void Backend::ApplyWindow(ui::Form& form, Window& w) {
+  SDL_Window* win = w.window;
+  if (form.Caption() != w.caption) {
+    w.caption = form.Caption();
+    SDL_SetWindowTitle(win, w.caption.c_str());
+  }
+  if (form.Borderless() != w.borderless) {
+    w.borderless = form.Borderless();
+    SDL_SetWindowBordered(win, w.borderless ? SDL_FALSE : SDL_TRUE);
+  }
+  if (form.Width() != w.width || form.Height() != w.height) {
+    w.width = form.Width();
+    w.height = form.Height();
+    SDL_SetWindowSize(win, std::max(1, w.width), std::max(1, w.height));
+    form.MarkDirty();
+  }
+  if (form.Left() != w.left || form.Top() != w.top) {
+    w.left = form.Left();
+    w.top = form.Top();
+    SDL_SetWindowPosition(win, w.left, w.top);
+  }
+  if (form.Topmost() != w.topmost) {
+    w.topmost = form.Topmost();
+    SDL_SetWindowAlwaysOnTop(win, w.topmost ? SDL_TRUE : SDL_FALSE);
+  }
+  if (form.Opacity() != w.opacity) {
+    w.opacity = form.Opacity();
+    SDL_SetWindowOpacity(win, w.opacity / 255.0f);  // ignored where unsupported
+  }
+  if (form.Visible() != w.shown) {
+    w.shown = form.Visible();
+    if (w.shown) {
+      SDL_ShowWindow(win);
+      form.MarkDirty();
+    } else {
+      SDL_HideWindow(win);
+    }
+  }
+  if (w.shown && form.GetWindowState() != w.state) {
+    w.state = form.GetWindowState();
+    if (w.state == ui::WindowState::Minimized) {
+      SDL_MinimizeWindow(win);
+    } else {
+      SDL_RestoreWindow(win);
+      if (w.state == ui::WindowState::Maximized) SDL_MaximizeWindow(win);
+      form.MarkDirty();
+    }
+  }
+  if (form.RaiseSerial() != w.raiseSerial) {
+    w.raiseSerial = form.RaiseSerial();
+    if (w.shown) SDL_RaiseWindow(win);
+  }
+}
+
+void Backend::Draw(ui::Form& form, Window& w) {
+  if (!w.painter) return;
+  bool focusedHere = desktop_.ActiveForm() == &form;
+  w.painter->Paint(form, focusedHere ? composition_ : std::string());
+  SDL_RenderPresent(w.renderer);
+  w.painter->Sweep();
+  form.ClearDirty();
+}
+
+void Backend::UpdateTextInput() {
+  ui::Form* form = desktop_.ActiveForm();
+  ui::Widget* focused = form ? form->Focused() : nullptr;
+  bool want = focused && focused->Kind() == ui::WidgetKind::TextBox && form->Visible();
+  if (want) {
+    ui::Rect r = focused->FormBounds();
+    SDL_Rect rect{r.x, r.y, r.w, r.h};
+    SDL_SetTextInputRect(&rect);
+  }
+  if (want == textInputOn_ && SDL_IsTextInputActive() == (want ? SDL_TRUE : SDL_FALSE)) return;
+  textInputOn_ = want;
+  if (want) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+    composition_.clear();
+  }
+}
+
+void Backend::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      if (on_quit) on_quit();
+      return;
+    case SDL_WINDOWEVENT: {
+      ui::Form* form = FormOfWindowId(e.window.windowID);
+      if (!form) return;
+      Window* w = WindowOf(*form);
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+          w->state = ui::WindowState::Minimized;
+          form->SetWindowState(ui::WindowState::Minimized);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          if (w->state == ui::WindowState::Minimized) {
+            w->state = ui::WindowState::Normal;
+            form->SetWindowState(ui::WindowState::Normal);
+          }
+          form->MarkDirty();
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+          w->left = e.window.data1;
+          w->top = e.window.data2;
+          form->Move(w->left, w->top);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN: form->MarkDirty(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: desktop_.Activate(form); break;
+        case SDL_WINDOWEVENT_CLOSE:
+          if (form->on_close_request)
+            form->on_close_request();
+          else
+            form->Hide();
+          break;
+        default: break;
+      }
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN: {
+      ui::Form* form = FormOfWindowId(e.button.windowID);
+      if (!form || !form->Enabled()) return;
+      // SDL counts clicks in a row: every second one is a double click.
+      bool dbl = e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+      desktop_.MouseDown(*form, e.button.x, e.button.y, ButtonOf(e.button.button), ShiftState(SDL_GetModState()),
+                         dbl);
+      if (form->MoveDragRequested()) {
+        form->ClearMoveDrag();
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          dragForm_ = form;
+          SDL_GetGlobalMouseState(&dragMouseX_, &dragMouseY_);
+          dragLeft_ = form->Left();
+          dragTop_ = form->Top();
+          SDL_CaptureMouse(SDL_TRUE);
+        }
+      }
+      return;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      if (dragForm_ && e.button.button == SDL_BUTTON_LEFT) {
+        dragForm_ = nullptr;
+        SDL_CaptureMouse(SDL_FALSE);
+      }
+      ui::Form* form = FormOfWindowId(e.button.windowID);
+      if (!form || !form->Enabled()) return;
+      desktop_.MouseUp(*form, e.button.x, e.button.y, ButtonOf(e.button.button), ShiftState(SDL_GetModState()));
+      return;
+    }
+    case SDL_MOUSEMOTION: {
+      if (dragForm_) {
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        dragForm_->Move(dragLeft_ + gx - dragMouseX_, dragTop_ + gy - dragMouseY_);
+        return;
+      }
+      ui::Form* form = FormOfWindowId(e.motion.windowID);
+      if (!form || !form->Enabled()) return;
+      desktop_.MouseMove(*form, e.motion.x, e.motion.y, ButtonsOf(e.motion.state), ShiftState(SDL_GetModState()));
+      return;
+    }
+    case SDL_MOUSEWHEEL: {
+      ui::Widget* w = desktop_.Hovered();
+      if (!w || !w->Enabled()) return;
+      if (w->Kind() == ui::WidgetKind::ListBox) {
+        auto* list = static_cast<ui::ListBox*>(w);
+        list->SetTopIndex(std::min(list->TopIndex() - 3 * e.wheel.y,
+                                   std::max(0, list->ListCount() - list->VisibleRows())));
+      } else if (w->Kind() == ui::WidgetKind::TextBox) {
+        auto* box = static_cast<ui::TextBox*>(w);
+        if (box->MultiLine()) box->SetTopLine(box->TopLine() - 3 * e.wheel.y);
+      }
+      return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      ui::Form* form = FormOfWindowId(e.key.windowID);
+      if (!form || !form->Enabled()) return;
+      int vk = VirtualKey(e.key.keysym.sym);
+      if (vk == 0) return;
+      // While the IME composes, its keys belong to it.
+      if (!composition_.empty() && e.type == SDL_KEYDOWN) return;
+      if (e.type == SDL_KEYDOWN)
+        desktop_.KeyDown(*form, vk, ShiftState(e.key.keysym.mod));
+      else
+        desktop_.KeyUp(*form, vk, ShiftState(e.key.keysym.mod));
+      return;
+    }
+    case SDL_TEXTINPUT: {
+      ui::Form* form = FormOfWindowId(e.text.windowID);
+      if (!form) form = desktop_.ActiveForm();
+      composition_.clear();
+      if (form && form->Enabled()) desktop_.TextInput(*form, e.text.text);
+      return;
+    }
+    case SDL_TEXTEDITING: {
+      composition_ = e.edit.text;
+      if (ui::Form* form = desktop_.ActiveForm()) form->MarkDirty();
+      return;
+    }
+    default: return;
+  }
+}
+
+std::optional<ui::RgbaImage> Backend::Screenshot(const ui::Form& form) {
+  if (!fonts_) fonts_ = std::make_unique<Fonts>();
+  return RenderForm(form, *fonts_);
+}
+
+void SdlMessageBoxes::Show(const std::string& title, const std::string& text) {
+  bool windowed = !automation_ && backend_ && backend_->Started() && !backend_->Headless();
+  if (windowed && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr) == 0)
+    return;
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+bool OpenInBrowser(const std::string& url) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+  // Control characters have no place in an address handed to another program.
+  for (unsigned char c : url)
+    if (c < 0x20 || c == 0x7F) return false;
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+  // Started through an intermediate child that exits at once, so the table
+  // neither waits for the browser nor leaves a zombie behind.
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (fork() == 0) {
+      execvp(argv[0], argv);
+      _exit(127);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace platform::sdl

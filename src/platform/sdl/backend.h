@@ -1,0 +1,113 @@
+// The SDL2 backend: one SDL window per shown form, drawn from the widget
+// model when something changed, and SDL's mouse, keyboard, IME and window
+// events turned into calls on the Desktop's input routing. It is an event
+// source of the Loop: with X11 the loop sleeps on the display connection,
+// otherwise it wakes at a modest interval; either way an idle table costs
+// next to no CPU.
+//
+// Only this folder includes SDL.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/loop.h"
+#include "platform/message_boxes.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/png.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace platform {
+
+// The screen size for the layout scale: TARNEL_SCREEN=WxH when set, else the
+// desktop's display mode (SDL video must be initialised), else 1024 x 768.
+ui::Size ScreenSize();
+
+}  // namespace platform
+
+namespace platform::sdl {
+
+class Fonts;
+class Painter;
+
+class Backend final : public EventSource {
+ public:
+  Backend(Loop& loop, ui::Desktop& desktop);
+  ~Backend() override;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  // Initialises SDL video and fonts, installs the desktop's hooks (text
+  // measuring, web navigation, opening pages) and joins the loop. False with
+  // a reason when SDL video cannot start.
+  bool Start(std::string* error = nullptr);
+  bool Started() const { return started_; }
+  // True with SDL's dummy or offscreen driver (no real display).
+  bool Headless() const { return headless_; }
+
+  // EventSource
+  int Fd() const override;
+  int MaxWaitMs() const override;
+  void Dispatch() override;
+
+  // Applies window changes and redraws dirty forms now.
+  void Sync();
+  // The form drawn into RGBA pixels (software renderer).
+  std::optional<ui::RgbaImage> Screenshot(const ui::Form& form);
+  Fonts& GetFonts() { return *fonts_; }
+  // The SDL window id of a shown form, 0 when it has no window.
+  uint32_t WindowId(const ui::Form& form);
+
+  // SDL_QUIT (the session asks the program to end).
+  std::function<void()> on_quit;
+
+ private:
+  struct Window;
+  Window* WindowOf(const ui::Form& form);
+  ui::Form* FormOfWindowId(uint32_t id);
+  void HandleEvent(const SDL_Event& e);
+  void ApplyWindow(ui::Form& form, Window& w);
+  void Draw(ui::Form& form, Window& w);
+  void UpdateTextInput();
+
+  Loop& loop_;
+  ui::Desktop& desktop_;
+  std::unique_ptr<Fonts> fonts_;
+  std::map<const ui::Form*, std::unique_ptr<Window>> windows_;
+  bool started_ = false;
+  bool headless_ = false;
+  int xfd_ = -1;
+  std::string composition_;
+  bool textInputOn_ = false;
+  // Dragging a borderless window: the form, and the mouse and window
+  // positions when the drag began (screen pixels).
+  ui::Form* dragForm_ = nullptr;
+  int dragMouseX_ = 0, dragMouseY_ = 0, dragLeft_ = 0, dragTop_ = 0;
+};
+
+// Message boxes: SDL's simple message box when there is a display and the
+// automation endpoint is off, else one line on stderr (a modal box would
+// stop the loop that serves the endpoint).
+class SdlMessageBoxes final : public MessageBoxes {
+ public:
+  explicit SdlMessageBoxes(const Backend* backend, bool automation = false)
+      : backend_(backend), automation_(automation) {}
+  void Show(const std::string& title, const std::string& text) override;
+
+ private:
+  const Backend* backend_;
+  bool automation_;
+};
+
+// Opens an http or https address in the user's browser (xdg-open, argv, no
+// shell). Anything else is refused; returns whether it was started.
+bool OpenInBrowser(const std::string& url);
+
+}  // namespace platform::sdl

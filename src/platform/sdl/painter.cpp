@@ -1,0 +1,315 @@
+#include "platform/sdl/painter.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sdl/fonts.h"
+#include "platform/ui/utf8.h"
+
+namespace platform::sdl {
+namespace {
+
+SDL_Rect ToSdl(const ui::Rect& r) { return {r.x, r.y, r.w, r.h}; }
+
+ui::Rect Intersect(const ui::Rect& a, const ui::Rect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+constexpr ui::Color kBorder = ui::Rgb(128, 128, 128);
+constexpr ui::Color kSelection = ui::Rgb(0, 120, 215);
+constexpr ui::Color kScrollTrack = ui::Rgb(232, 232, 232);
+constexpr ui::Color kScrollThumb = ui::Rgb(170, 170, 170);
+constexpr int kScrollWidth = 12;
+
+}  // namespace
+
+Painter::Painter(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
+
+Painter::~Painter() {
+  for (auto& [key, e] : cache_)
+    if (e.texture) SDL_DestroyTexture(e.texture);
+}
+
+void Painter::Sweep() {
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->second.picture.expired()) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = cache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
+  if (!picture || picture->Empty()) return nullptr;
+  frame = std::clamp(frame, 0, static_cast<int>(picture->frames.size()) - 1);
+  auto key = std::make_pair(picture.get(), frame);
+  auto it = cache_.find(key);
+  if (it != cache_.end()) {
+    // Same address but another picture: the old one died and memory was reused.
+    if (it->second.picture.lock() == picture) return it->second.texture;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    cache_.erase(it);
+  }
+  const auto& px = picture->frames[frame].rgba;
+  if (px.size() != static_cast<size_t>(picture->width) * picture->height * 4) return nullptr;
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                       picture->width, picture->height);
+  if (tex) {
+    SDL_UpdateTexture(tex, nullptr, px.data(), picture->width * 4);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  }
+  cache_[key] = {picture, tex};
+  return tex;
+}
+
+void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst) {
+  SDL_Texture* tex = TextureFor(picture, frame);
+  if (!tex || dst.w <= 0 || dst.h <= 0) return;
+  // Clip the source to the picture, shrinking the destination in proportion.
+  ui::Rect s = Intersect(src, {0, 0, picture->width, picture->height});
+  if (s.w <= 0 || s.h <= 0) return;
+  ui::Rect d = dst;
+  if (s != src && src.w > 0 && src.h > 0) {
+    double sx = static_cast<double>(dst.w) / src.w, sy = static_cast<double>(dst.h) / src.h;
+    d = {dst.x + static_cast<int>((s.x - src.x) * sx), dst.y + static_cast<int>((s.y - src.y) * sy),
+         static_cast<int>(s.w * sx + 0.5), static_cast<int>(s.h * sy + 0.5)};
+  }
+  SDL_Rect ss = ToSdl(s), dd = ToSdl(d);
+  SDL_RenderCopy(renderer_, tex, &ss, &dd);
+}
+
+void Painter::FillRect(const ui::Rect& r, ui::Color c) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, ui::RedOf(c), ui::GreenOf(c), ui::BlueOf(c), 255);
+  SDL_Rect rr = ToSdl(r);
+  SDL_RenderFillRect(renderer_, &rr);
+}
+
+void Painter::FrameRect(const ui::Rect& r, ui::Color c) {
+  SDL_SetRenderDrawColor(renderer_, ui::RedOf(c), ui::GreenOf(c), ui::BlueOf(c), 255);
+  SDL_Rect rr = ToSdl(r);
+  SDL_RenderDrawRect(renderer_, &rr);
+}
+
+void Painter::SetClip(const ui::Rect& r) {
+  SDL_Rect rr = ToSdl(r);
+  SDL_RenderSetClipRect(renderer_, &rr);
+}
+
+int Painter::DrawText(const std::string& text, double points, bool bold, ui::Color color, int x, int y) {
+  if (text.empty()) return 0;
+  TTF_Font* font = fonts_.Get(points, bold);
+  if (!font) return 0;
+  SDL_Color c{static_cast<Uint8>(ui::RedOf(color)), static_cast<Uint8>(ui::GreenOf(color)),
+              static_cast<Uint8>(ui::BlueOf(color)), 255};
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), c);
+  if (!s) return 0;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+  int w = s->w;
+  if (t) {
+    SDL_Rect d{x, y, s->w, s->h};
+    SDL_RenderCopy(renderer_, t, nullptr, &d);
+    SDL_DestroyTexture(t);
+  }
+  SDL_FreeSurface(s);
+  return w;
+}
+
+void Painter::DrawPaintings(const std::vector<ui::Painting>& paintings, int ox, int oy) {
+  for (const auto& p : paintings)
+    DrawPicture(p.picture, p.frame, p.src, {ox + p.dst.x, oy + p.dst.y, p.dst.w, p.dst.h});
+}
+
+void Painter::Paint(const ui::Form& form, const std::string& composition) {
+  composition_ = composition;
+  ui::Rect all{0, 0, form.Width(), form.Height()};
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  FillRect(all, form.BackColor());
+  if (const auto& pic = form.GetPicture()) DrawPicture(pic, 0, {0, 0, pic->width, pic->height}, {0, 0, pic->width, pic->height});
+  DrawPaintings(form.Paintings(), 0, 0);
+  DrawChildren(form, nullptr, 0, 0, all);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Painter::DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy, const ui::Rect& clip) {
+  for (const ui::Widget* w : form.ChildrenOf(container))
+    if (w->Visible()) DrawWidget(*w, ox, oy, clip);
+}
+
+void Painter::DrawWidget(const ui::Widget& w, int ox, int oy, const ui::Rect& outerClip) {
+  ui::Rect r{ox + w.Left(), oy + w.Top(), w.Width(), w.Height()};
+  ui::Rect clip = Intersect(r, outerClip);
+  if (clip.w <= 0 || clip.h <= 0) return;
+  SetClip(clip);
+  switch (w.Kind()) {
+    case ui::WidgetKind::Image: {
+      const auto& img = static_cast<const ui::Image&>(w);
+      const auto& pic = img.GetPicture();
+      if (!pic || pic->Empty()) break;
+      ui::Rect src{0, 0, pic->width, pic->height};
+      DrawPicture(pic, img.Frame(), src, img.Stretch() ? r : ui::Rect{r.x, r.y, pic->width, pic->height});
+      break;
+    }
+    case ui::WidgetKind::Label: {
+      const auto& l = static_cast<const ui::Label&>(w);
+      if (!l.Transparent()) FillRect(r, l.BackColor());
+      auto lines = fonts_.Wrap(l.Caption(), l.FontSize(), l.FontBold(), l.WordWrap() ? r.w : 0);
+      int lh = fonts_.LineHeight(l.FontSize(), l.FontBold());
+      int y = r.y;
+      for (const auto& line : lines) {
+        if (y >= r.y + r.h) break;
+        int x = r.x;
+        if (l.GetAlignment() != ui::Alignment::Left) {
+          int tw = fonts_.TextWidth(line, l.FontSize(), l.FontBold());
+          x = l.GetAlignment() == ui::Alignment::Right ? r.x + r.w - tw : r.x + (r.w - tw) / 2;
+        }
+        DrawText(line, l.FontSize(), l.FontBold(), l.ForeColor(), x, y);
+        y += lh;
+      }
+      break;
+    }
+    case ui::WidgetKind::ListBox: {
+      const auto& l = static_cast<const ui::ListBox&>(w);
+      FillRect(r, l.BackColor());
+      int rows = l.VisibleRows();
+      bool scroll = l.ListCount() > rows && rows > 0;
+      int textRight = r.x + r.w - 2 - (scroll ? kScrollWidth : 0);
+      int ih = l.ItemHeight();
+      for (int i = l.TopIndex(), y = r.y + 2; i < l.ListCount() && y < r.y + r.h - 2; ++i, y += ih) {
+        ui::Color fg = l.ForeColor();
+        if (i == l.ListIndex()) {
+          FillRect({r.x + 2, y, textRight - r.x - 2, ih}, kSelection);
+          fg = ui::kWhite;
+        }
+        SetClip(Intersect(clip, {r.x + 2, r.y + 2, textRight - r.x - 2, r.h - 4}));
+        DrawText(l.List(i), l.FontSize(), false, fg, r.x + 3, y + 1);
+        SetClip(clip);
+      }
+      if (scroll) {
+        ui::Rect track{r.x + r.w - 1 - kScrollWidth, r.y + 1, kScrollWidth, r.h - 2};
+        FillRect(track, kScrollTrack);
+        int thumbH = std::max(8, track.h * rows / l.ListCount());
+        int maxTop = std::max(1, l.ListCount() - rows);
+        int thumbY = track.y + (track.h - thumbH) * std::min(l.TopIndex(), maxTop) / maxTop;
+        FillRect({track.x + 2, thumbY, track.w - 4, thumbH}, kScrollThumb);
+      }
+      FrameRect(r, kBorder);
+      break;
+    }
+    case ui::WidgetKind::TextBox: {
+      const auto& t = static_cast<const ui::TextBox&>(w);
+      FillRect(r, t.BackColor());
+      std::string shown = t.Text();
+      if (t.PasswordChar() != 0) {
+        shown.clear();
+        for (int i = 0, n = ui::utf8::Length(t.Text()); i < n; ++i) ui::utf8::Append(shown, t.PasswordChar());
+      }
+      // Lines of the box (the caret's line and column found on the way).
+      std::vector<std::string> lines;
+      int caretLine = 0, caretCol = 0, chars = 0;
+      {
+        std::string cur;
+        for (uint32_t cp : ui::utf8::Decode(shown)) {
+          if (chars == t.SelStart()) {
+            caretLine = static_cast<int>(lines.size());
+            caretCol = ui::utf8::Length(cur);
+          }
+          ++chars;
+          if (cp == '\r') continue;
+          if (cp == '\n' && t.MultiLine()) {
+            lines.push_back(cur);
+            cur.clear();
+            continue;
+          }
+          ui::utf8::Append(cur, cp);
+        }
+        if (chars <= t.SelStart()) {
+          caretLine = static_cast<int>(lines.size());
+          caretCol = ui::utf8::Length(cur);
+        }
+        lines.push_back(cur);
+      }
+      int lh = t.LineHeight();
+      int first = t.MultiLine() ? t.TopLine() : 0;
+      int y = t.MultiLine() ? r.y + 2 : r.y + (r.h - fonts_.LineHeight(t.FontSize(), false)) / 2;
+      SetClip(Intersect(clip, {r.x + 2, r.y + 1, r.w - 4, r.h - 2}));
+      for (int i = first; i < static_cast<int>(lines.size()) && y < r.y + r.h; ++i, y += lh) {
+        DrawText(lines[i], t.FontSize(), false, t.ForeColor(), r.x + 3, y);
+        if (i == caretLine && t.HasFocus()) {
+          const std::string& line = lines[i];
+          std::string before = line.substr(0, ui::utf8::Offset(line, caretCol));
+          int cx = r.x + 3 + fonts_.TextWidth(before, t.FontSize(), false);
+          if (!composition_.empty()) {
+            int cw = DrawText(composition_, t.FontSize(), false, t.ForeColor(), cx, y);
+            FillRect({cx, y + lh - 2, cw, 1}, t.ForeColor());
+            cx += cw;
+          }
+          FillRect({cx, y + 1, 1, lh - 2}, t.ForeColor());
+        }
+      }
+      SetClip(clip);
+      FrameRect(r, kBorder);
+      break;
+    }
+    case ui::WidgetKind::WebView: {
+      const auto& v = static_cast<const ui::WebView&>(w);
+      FillRect(r, ui::Rgb(250, 250, 250));
+      std::string host = v.Host();
+      if (!host.empty()) {
+        int tw = fonts_.TextWidth(host, 9, false);
+        DrawText(host, 9, false, ui::Rgb(0, 0, 200), r.x + std::max(2, (r.w - tw) / 2),
+                 r.y + (r.h - fonts_.LineHeight(9, false)) / 2);
+      }
+      FrameRect(r, kBorder);
+      break;
+    }
+    case ui::WidgetKind::Canvas: {
+      const auto& c = static_cast<const ui::Canvas&>(w);
+      FillRect(r, c.BackColor());
+      if (const auto& pic = c.GetPicture())
+        DrawPicture(pic, 0, {0, 0, pic->width, pic->height}, {r.x, r.y, pic->width, pic->height});
+      DrawPaintings(c.Paintings(), r.x, r.y);
+      DrawChildren(w.GetForm(), &c, r.x, r.y, clip);
+      break;
+    }
+  }
+}
+
+std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts) {
+  int w = std::max(1, form.Width()), h = std::max(1, form.Height());
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return std::nullopt;
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  if (!renderer) {
+    SDL_FreeSurface(surface);
+    return std::nullopt;
+  }
+  {
+    Painter painter(renderer, fonts);
+    painter.Paint(form);
+    SDL_RenderPresent(renderer);
+  }
+  SDL_DestroyRenderer(renderer);
+  ui::RgbaImage out;
+  out.width = w;
+  out.height = h;
+  out.pixels.resize(static_cast<size_t>(w) * h * 4);
+  SDL_LockSurface(surface);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out.pixels.data() + static_cast<size_t>(y) * w * 4,
+                static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch, w * 4);
+  SDL_UnlockSurface(surface);
+  SDL_FreeSurface(surface);
+  // The window is opaque: keep the shot opaque whatever the blend left.
+  for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+  return out;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,64 @@
+// Draws a form of the widget model with an SDL renderer: the window's
+// background, picture and paintings, then every visible widget in drawing
+// order, canvases clipping their children. Picture frames become textures
+// once and are kept while the picture lives.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/ui/form.h"
+#include "platform/ui/png.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
+
+namespace platform::sdl {
+
+class Fonts;
+
+class Painter {
+ public:
+  Painter(SDL_Renderer* renderer, Fonts& fonts);
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  // Draws the whole form at the renderer's origin. `composition` is IME text
+  // being composed, drawn at the caret of the focused text box.
+  void Paint(const ui::Form& form, const std::string& composition = {});
+  // Drops textures of pictures no longer alive.
+  void Sweep();
+  size_t CachedTextures() const { return cache_.size(); }
+
+ private:
+  struct Entry {
+    std::weak_ptr<const ui::Picture> picture;
+    SDL_Texture* texture = nullptr;
+  };
+  SDL_Texture* TextureFor(const ui::PicturePtr& picture, int frame);
+  void DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst);
+  void DrawPaintings(const std::vector<ui::Painting>& paintings, int ox, int oy);
+  void DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy, const ui::Rect& clip);
+  void DrawWidget(const ui::Widget& w, int ox, int oy, const ui::Rect& clip);
+  void FillRect(const ui::Rect& r, ui::Color c);
+  void FrameRect(const ui::Rect& r, ui::Color c);
+  // Draws one line of text with its top-left at (x, y); returns its width.
+  int DrawText(const std::string& utf8, double points, bool bold, ui::Color color, int x, int y);
+  void SetClip(const ui::Rect& r);
+
+  SDL_Renderer* renderer_;
+  Fonts& fonts_;
+  std::map<std::pair<const ui::Picture*, int>, Entry> cache_;
+  std::string composition_;
+};
+
+// Renders a form into RGBA pixels with SDL's software renderer (needs no
+// display; used for screenshots).
+std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts);
+
+}  // namespace platform::sdl

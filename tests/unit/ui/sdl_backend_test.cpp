@@ -1,0 +1,217 @@
+// The SDL backend under the dummy video driver: software rendering of forms
+// (pictures, z-order, canvases, Chinese text), and SDL events reaching the
+// model's handlers.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "platform/sdl/backend.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/painter.h"
+
+namespace platform::sdl {
+namespace {
+
+using ui::Rgb;
+
+// 0xAARRGGBB of an opaque colour given as a model colour.
+uint32_t Argb(ui::Color c) { return 0xFF000000u | (ui::RedOf(c) << 16) | (ui::GreenOf(c) << 8) | ui::BlueOf(c); }
+
+TEST(SdlFonts, AChineseFaceIsFoundAndCoversTheTableTexts) {
+  Fonts fonts;
+  ASSERT_TRUE(fonts.Ok()) << "no CJK font found through fontconfig";
+  TTF_Font* f = fonts.Get(12, false);
+  ASSERT_NE(f, nullptr);
+  for (Uint32 cp : {0x8B66u /*警*/, 0x544Au /*告*/, 0x724Cu /*牌*/, 0xFF01u /*！*/, 0x41u})
+    EXPECT_TRUE(TTF_GlyphIsProvided32(f, cp)) << std::hex << cp;
+  // Twelve points are sixteen pixels at 96 dpi: a Chinese character is about
+  // that wide.
+  int w = fonts.TextWidth("牌", 12, false);
+  EXPECT_GE(w, 14);
+  EXPECT_LE(w, 18);
+  auto lines = fonts.Wrap("一二三四五六 seven eight", 12, false, 4 * w + 1);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "一二三四");
+  for (const auto& l : lines) EXPECT_LE(fonts.TextWidth(l, 12, false), 4 * w + 1) << l;
+}
+
+TEST(SdlPainter, DrawsPicturesInZOrderInsideTheirCanvas) {
+  Fonts fonts;
+  ui::Form f("MainForm");
+  f.Move(0, 0, 200, 150);
+  f.SetBackColor(Rgb(0, 0, 0));
+  auto* pic1 = f.Create<ui::Canvas>("Pic1");
+  pic1->Move(20, 10, 100, 100);
+  pic1->SetBackColor(Rgb(0, 0, 255));
+  auto* red = f.Create<ui::Image>("Red", -1, pic1);
+  red->SetPicture(ui::Picture::Solid(40, 40, 0xFFFF0000));
+  red->Move(0, 0);
+  auto* green = f.Create<ui::Image>("Green", -1, pic1);
+  green->SetPicture(ui::Picture::Solid(40, 40, 0xFF00FF00));
+  green->Move(20, 20);
+  // Partly outside the canvas: clipped at its edge.
+  auto* white = f.Create<ui::Image>("White", -1, pic1);
+  white->SetPicture(ui::Picture::Solid(50, 10, 0xFFFFFFFF));
+  white->Move(80, 90);
+  auto* stretched = f.Create<ui::Image>("Stretched");
+  stretched->SetStretch(true);
+  stretched->Move(150, 0, 40, 120);
+  stretched->SetPicture(ui::Picture::Solid(2, 2, 0xFFFFFF00));
+  auto* hidden = f.Create<ui::Image>("Hidden");
+  hidden->SetPicture(ui::Picture::Solid(200, 150, 0xFFFFFFFF));
+  hidden->SetVisible(false);
+
+  auto shot = RenderForm(f, fonts);
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, 200);
+  EXPECT_EQ(shot->At(5, 5), Argb(Rgb(0, 0, 0)));
+  EXPECT_EQ(shot->At(25, 15), 0xFFFF0000u);
+  EXPECT_EQ(shot->At(20 + 30, 10 + 30), 0xFF00FF00u) << "the later widget is in front";
+  EXPECT_EQ(shot->At(20 + 90, 10 + 50), Argb(Rgb(0, 0, 255)));
+  EXPECT_EQ(shot->At(20 + 95, 10 + 95), 0xFFFFFFFFu);
+  EXPECT_EQ(shot->At(20 + 105, 10 + 95), Argb(Rgb(0, 0, 0))) << "clipped by the canvas";
+  EXPECT_EQ(shot->At(189, 119), 0xFFFFFF00u);
+
+  red->ZOrder(0);
+  shot = RenderForm(f, fonts);
+  EXPECT_EQ(shot->At(20 + 30, 10 + 30), 0xFFFF0000u);
+  pic1->SetVisible(false);
+  shot = RenderForm(f, fonts);
+  EXPECT_EQ(shot->At(25, 15), Argb(Rgb(0, 0, 0))) << "a hidden canvas hides its children";
+}
+
+TEST(SdlPainter, DrawsChineseLabelTextInItsColour) {
+  Fonts fonts;
+  ASSERT_TRUE(fonts.Ok());
+  ui::Form f("MainForm");
+  f.Move(0, 0, 120, 40);
+  f.SetBackColor(ui::kWhite);
+  auto* lbl = f.Create<ui::Label>("Location");
+  lbl->Move(0, 0, 120, 40);
+  lbl->SetTransparent(true);
+  lbl->SetFontSize(14);
+  lbl->SetForeColor(Rgb(255, 0, 0));
+  auto redPixels = [&] {
+    auto shot = RenderForm(f, fonts);
+    int n = 0;
+    for (int y = 0; y < shot->height; ++y)
+      for (int x = 0; x < shot->width; ++x) {
+        uint32_t p = shot->At(x, y);
+        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60) ++n;
+      }
+    return n;
+  };
+  EXPECT_EQ(redPixels(), 0);
+  lbl->SetCaption("一");
+  int one = redPixels();
+  lbl->SetCaption("警告");
+  int two = redPixels();
+  // A missing glyph would draw the same box for both texts; real glyphs
+  // differ, and the one-stroke character has the fewest pixels.
+  EXPECT_GT(one, 5);
+  EXPECT_GT(two, 3 * one);
+}
+
+TEST(SdlBackend, ShowsFormsAndTurnsSdlEventsIntoHandlerCalls) {
+  auto loop = Loop::Virtual();
+  ui::Desktop desktop;
+  Backend backend(*loop, desktop);
+  std::string error;
+  ASSERT_TRUE(backend.Start(&error)) << error;
+  EXPECT_TRUE(backend.Headless());
+
+  ui::Form f("MainForm");
+  desktop.Register(f);
+  f.SetBorderless(true);
+  f.SetKeyPreview(true);
+  f.Move(0, 0, 300, 200);
+  auto* an = f.Create<ui::Image>("AnNiu", 2);
+  an->SetPicture(ui::Picture::Solid(55, 31, 0xFF808080));
+  an->Move(100, 50);
+  auto* chat = f.Create<ui::TextBox>("Chat");
+  chat->Move(10, 150, 250, 26);
+  std::vector<std::string> log;
+  an->on_mouse_down = [&](int b, int, int x, int y) {
+    log.push_back("down " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+  };
+  an->on_click = [&] { log.push_back("click"); };
+  f.on_key_down = [&](int& k, int) { log.push_back("key " + std::to_string(k)); };
+
+  EXPECT_EQ(backend.WindowId(f), 0u);
+  f.Show();
+  backend.Dispatch();
+  uint32_t id = backend.WindowId(f);
+  ASSERT_NE(id, 0u);
+  EXPECT_FALSE(f.Dirty()) << "drawn";
+  EXPECT_FALSE(desktop.AnyDirty());
+  EXPECT_EQ(backend.MaxWaitMs(), 100) << "idle: the loop may sleep";
+  an->SetVisible(false);
+  EXPECT_EQ(backend.MaxWaitMs(), 0) << "a change is drawn at once";
+  an->SetVisible(true);
+  backend.Dispatch();
+
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = id;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.clicks = 1;
+  e.button.x = 110;
+  e.button.y = 60;
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&e);
+  SDL_Event k{};
+  k.type = SDL_KEYDOWN;
+  k.key.windowID = id;
+  k.key.keysym.sym = SDLK_F1;
+  SDL_PushEvent(&k);
+  backend.Dispatch();
+  EXPECT_EQ(log, (std::vector<std::string>{"down 1 10,10", "click", "key 112"}));
+
+  chat->SetFocus();
+  SDL_Event t{};
+  t.type = SDL_TEXTINPUT;
+  t.text.windowID = id;
+  SDL_strlcpy(t.text.text, "你好", sizeof t.text.text);
+  SDL_PushEvent(&t);
+  backend.Dispatch();
+  EXPECT_EQ(chat->Text(), "你好");
+
+  // A borderless window dragged by its drag area follows the mouse.
+  an->on_mouse_down = [&](int, int, int, int) { f.BeginMoveDrag(); };
+  e.type = SDL_MOUSEBUTTONDOWN;
+  SDL_PushEvent(&e);
+  backend.Dispatch();
+  EXPECT_FALSE(f.MoveDragRequested()) << "the backend took the drag over";
+
+  f.Hide();
+  backend.Dispatch();
+  EXPECT_FALSE(desktop.AnyDirty());
+  an->SetLeft(5);
+  backend.Dispatch();
+  EXPECT_FALSE(desktop.AnyDirty()) << "changes on a hidden form do not keep the loop awake";
+}
+
+TEST(SdlBackend, WebNavigationCompletesForHttpAndFailsOtherwise) {
+  auto loop = Loop::Virtual();
+  ui::Desktop desktop;
+  Backend backend(*loop, desktop);
+  ASSERT_TRUE(backend.Start());
+  ui::Form f("MainForm");
+  desktop.Register(f);
+  auto* web = f.Create<ui::WebView>("WebBrowser1");
+  std::vector<std::string> log;
+  web->on_navigate_complete = [&](const std::string& u) { log.push_back("done " + u); };
+  web->on_navigate_error = [&](const std::string& u, int) { log.push_back("error " + u); };
+  web->Navigate("http://ads.example/a");
+  loop->Advance(1);
+  web->Navigate("javascript:alert(1)");
+  loop->Advance(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"done http://ads.example/a", "error javascript:alert(1)"}));
+  EXPECT_FALSE(OpenInBrowser("file:///etc/passwd"));
+  EXPECT_FALSE(OpenInBrowser("http://x/\n--help"));
+}
+
+}  // namespace
+}  // namespace platform::sdl
