@@ -1066,6 +1066,15 @@ def draw_wealth_icon():
     return base
 
 
+def draw_shuffle_panel():
+    # behind the seat-change caption, which starts 6 pixels below its top
+    w, h = 160, 28
+    b = Big(w, h)
+    b.rrect(0, 0, w, h, 8, fill=GOLD + (255,))
+    b.vgradient(1, 1, w - 1, h - 1, (255, 250, 228), (242, 226, 188), r=7)
+    return b.small()
+
+
 def draw_wild_frame():
     w, h = 86, 118
     b = Big(w, h)
@@ -1252,6 +1261,7 @@ def build(root):
     out.design("Bird", draw_bird())
     out.design("Imgwealth", draw_wealth_icon(), matte=FELT)
     out.design("imgQmkuang", draw_wild_frame(), matte=CARD_WHITE)
+    out.design("ImgShuffle", draw_shuffle_panel(), matte=FELT)
     out.design("Icon", draw_icon(32), matte=FELT)
     out.design("Icon64", draw_icon(64), matte=FELT)
 
