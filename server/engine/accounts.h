@@ -22,6 +22,8 @@ class Accounts {
   bool Has(std::string_view name) const { return hashes_.count(std::string(name)) > 0; }
   size_t size() const { return hashes_.size(); }
 
+  // Adds NAME with an existing crypt(3) hash (tests use a cheap method).
+  void AddHash(std::string_view name, std::string hash) { hashes_[std::string(name)] = std::move(hash); }
   // Adds NAME in memory (used by tests and the demo's throwaway account).
   bool Add(std::string_view name, std::string_view password, std::string* error);
 

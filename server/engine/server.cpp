@@ -171,6 +171,17 @@ void Server::Accept() {
   }
 }
 
+int Server::Adopt(int fd, const std::string& peer) {
+  SetNonBlocking(fd);
+  Conn c;
+  c.fd = fd;
+  c.peer = peer;
+  const int id = nextConnId_++;
+  conns_[id] = std::move(c);
+  ++stats_.connections;
+  return id;
+}
+
 void Server::ReadFrom(int id) {
   Conn& c = conns_[id];
   uint8_t buf[4096];

@@ -52,6 +52,9 @@ class Server : public Outbox {
   void Run(volatile std::sig_atomic_t* stop);
   // Operator and test commands, one line: see server/README.md.
   void Command(const std::string& line);
+  // Takes an already connected stream socket as a client connection (tests
+  // and fuzzing use one end of a socket pair). Returns the connection id.
+  int Adopt(int fd, const std::string& peer);
   // Watches this descriptor for command lines (standard input).
   void WatchCommands(int fd) { commandFd_ = fd; }
   bool QuitRequested() const { return quit_; }
