@@ -23,7 +23,7 @@
 
 namespace testing_client {
 
-inline constexpr const char* kLobby = "QuillmereLobby";
+inline constexpr const char* kLobby = "Quillmere";  // the fixed caption outside hall mode
 
 // The fifteen launch fields, each closed by "$".
 struct Launch {
@@ -37,8 +37,8 @@ struct Launch {
   std::string proxyPort = "0";
   std::string proxyUser = "";
   std::string proxyPass = "";
-  std::string hallMode = "1";
-  std::string hallTitle = kLobby;
+  std::string hallMode = "0";
+  std::string hallTitle = "ignored outside hall mode";
   std::string tableCaption = "Table 3";
   std::string propSwitch = "0";
   std::string propParam = "0";
