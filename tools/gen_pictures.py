@@ -14,6 +14,7 @@ Transparent pictures are matted on the colour they are shown over (the felt,
 a bar) before their edges are cut, so no halo appears around them.
 """
 
+import io
 import math
 import os
 import sys
@@ -110,9 +111,6 @@ class Big:
         ImageDraw.Draw(mask).rounded_rectangle([0, 0, w - 1, h - 1], radius=r * SS, fill=255)
         self.im.paste(grad, (x0 * SS, y0 * SS), mask)
 
-    def paste(self, other, x, y):
-        self.im.alpha_composite(other.im, (int(x * SS), int(y * SS)))
-
     def small(self):
         return self.im.resize((self.w, self.h), Image.LANCZOS)
 
@@ -155,8 +153,6 @@ def to_gif_bytes(im, matte=None):
     covered are blended on the matte colour and kept, the rest are
     transparent. An RGB image is written opaque.
     """
-    import io
-
     if im.mode == "RGBA":
         if matte is None:
             matte = FELT
@@ -473,7 +469,7 @@ def draw_card(w, h, face):
     return im
 
 
-def draw_back(w, h, matte_alpha=True):
+def draw_back(w, h):
     g = CardGeom(w, h)
     b = card_base(g)
     m = max(4, round(5 * g.k))
@@ -515,7 +511,7 @@ STYLES = {
 }
 
 
-def label_size_for(h, n_chars):
+def label_size_for(h):
     if h >= 36:
         return 17
     if h >= 29:
@@ -542,7 +538,7 @@ def draw_button(w, h, label, style, matte, radius=None, font_px=None):
     base = Image.new("RGBA", im.size, matte + (255,))
     base.alpha_composite(im)
     base.putalpha(cut_alpha(im))
-    px = font_px or label_size_for(h, len(label))
+    px = font_px or label_size_for(h)
     f = cjk(px)
     # fit long labels
     while text_size(f, label)[0] > w - 6 and px > 9:
@@ -738,7 +734,6 @@ def draw_fan(w, h, n, back_w, back_h, radius):
     cards, (x0, y0, x1, y1) = fan_cards(n, back_w, back_h, radius, step)
     ox = w / 2 - (x0 + x1) / 2
     oy = h / 2 - (y0 + y1) / 2
-    big_back = draw_back(back_w, back_h).resize((back_w * SS, back_h * SS), Image.NEAREST)
     big_back = draw_back(back_w * 2, back_h * 2).resize((back_w * SS, back_h * SS), Image.LANCZOS)
     b = Big(w, h)
     for cx, cy, a in cards:
@@ -826,7 +821,6 @@ def draw_badge(w, h, text, top, bottom, edge, text_col, font_path=SANS_BOLD, px=
 
 def draw_ace_marker(w, h, suit):
     """A small card: the ace of clubs or spades, marking the hidden side."""
-    g = CardGeom(w, h)
     b = Big(w, h)
     b.rrect(0, 0, w, h, 5, fill=GOLD_DARK + (255,))
     b.rrect(1, 1, w - 1, h - 1, 4, fill=(255, 250, 232, 255))
