@@ -17,6 +17,8 @@ class ProgramEnded : public std::exception {
   int status_;
 };
 
-[[noreturn]] inline void EndProgram(int status = 0) { throw ProgramEnded(status); }
+[[noreturn]] inline void EndProgram(int status = 0) {
+  throw ProgramEnded(status);
+}
 
 }  // namespace platform

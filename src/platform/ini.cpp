@@ -26,7 +26,9 @@ struct Doc {
   bool exists = false;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -51,6 +53,9 @@ bool SameName(std::string_view a, std::string_view b) {
 // The section a "[name]" line opens, in UTF-8; nullopt for other lines.
 // Decoded first because "]" can be the trail byte of a GBK character.
 std::optional<std::string> SectionOf(const std::string& gbkLine) {
+  // The first byte of a line is never a trail byte: most lines end here.
+  std::string_view raw = TrimBlanks(gbkLine);
+  if (raw.empty() || raw.front() != '[') return std::nullopt;
   std::string line = GbkToUtf8(gbkLine);
   std::string_view s = TrimBlanks(line);
   if (s.empty() || s.front() != '[') return std::nullopt;
@@ -250,7 +255,9 @@ bool classIniFile::WriteIniKey(const std::string& section, const std::string& ke
   std::string line = Utf8ToGbk(k) + "=" + Utf8ToGbk(OneLine(value));
   long header = FindSection(doc, sec);
   if (header < 0) {
-    doc.lines.push_back("[" + Utf8ToGbk(sec) + "]");
+    std::string head(1, '[');
+    head.append(Utf8ToGbk(sec)).push_back(']');
+    doc.lines.push_back(std::move(head));
     doc.lines.push_back(line);
   } else if (long at = FindKey(doc, header, k); at >= 0) {
     doc.lines[at] = line;

@@ -64,6 +64,7 @@ std::string EndpointName(std::string_view caption);
 // The real link over Unix datagram sockets in `folder` (normally
 // UserRuntimeFolder() of platform/paths.h). Creates the folder when missing.
 // nullptr, with the reason in *error, when the folder is refused.
-std::unique_ptr<LobbyLink> OpenUnixLobbyLink(Loop& loop, const std::string& folder, std::string* error = nullptr);
+std::unique_ptr<LobbyLink> OpenUnixLobbyLink(Loop& loop, const std::string& folder,
+                                             std::string* error = nullptr);
 
 }  // namespace platform

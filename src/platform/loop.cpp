@@ -50,7 +50,9 @@ struct Loop::Impl {
 Timer::Timer(Loop& loop, std::function<void()> onTimer, int intervalMs)
     : loop_(loop), handler_(std::move(onTimer)), interval_(intervalMs) {}
 
-Timer::~Timer() { loop_.Disarm(this); }
+Timer::~Timer() {
+  loop_.Disarm(this);
+}
 
 void Timer::SetInterval(int ms) {
   interval_ = ms;
@@ -75,13 +77,19 @@ Loop::Loop(bool isVirtual, int64_t startMs) : impl_(std::make_unique<Impl>()), v
   impl_->virtualNow = startMs;
 }
 
-std::unique_ptr<Loop> Loop::Virtual(int64_t startMs) { return std::unique_ptr<Loop>(new Loop(true, startMs)); }
+std::unique_ptr<Loop> Loop::Virtual(int64_t startMs) {
+  return std::unique_ptr<Loop>(new Loop(true, startMs));
+}
 
 Loop::~Loop() = default;
 
-int64_t Loop::Now() const { return virtual_ ? impl_->virtualNow : MonotonicMs(); }
+int64_t Loop::Now() const {
+  return virtual_ ? impl_->virtualNow : MonotonicMs();
+}
 
-int64_t Loop::TickCount() const { return Now(); }
+int64_t Loop::TickCount() const {
+  return Now();
+}
 
 double Loop::TimeOfDay() const {
   if (virtual_) return std::fmod(static_cast<double>(impl_->virtualNow) / 1000.0, 86400.0);
@@ -108,8 +116,7 @@ void Loop::Disarm(Timer* t) {
 
 int Loop::Watch(int fd, WatchEvents events, std::function<void(WatchEvents ready)> fn) {
   int id = impl_->nextWatchId++;
-  impl_->watches[id] = {fd, events,
-                        std::make_shared<std::function<void(WatchEvents)>>(std::move(fn))};
+  impl_->watches[id] = {fd, events, std::make_shared<std::function<void(WatchEvents)>>(std::move(fn))};
   return id;
 }
 
@@ -118,16 +125,22 @@ void Loop::ChangeWatch(int id, WatchEvents events) {
   if (it != impl_->watches.end()) it->second.events = events;
 }
 
-void Loop::Unwatch(int id) { impl_->watches.erase(id); }
+void Loop::Unwatch(int id) {
+  impl_->watches.erase(id);
+}
 
-void Loop::AddSource(EventSource* source) { impl_->sources.push_back(source); }
+void Loop::AddSource(EventSource* source) {
+  impl_->sources.push_back(source);
+}
 
 void Loop::RemoveSource(EventSource* source) {
   auto& s = impl_->sources;
   s.erase(std::remove(s.begin(), s.end(), source), s.end());
 }
 
-void Loop::Post(std::function<void()> fn) { impl_->posted.push_back(std::move(fn)); }
+void Loop::Post(std::function<void()> fn) {
+  impl_->posted.push_back(std::move(fn));
+}
 
 // Fires, one at a time, the earliest timer due at or before `now`; each
 // firing re-reads the list because a handler may change any timer.

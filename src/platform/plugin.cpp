@@ -45,7 +45,8 @@ class DlPropPlugin final : public PropPlugin {
     if (m_.GetBaoInfo(m_.handle, &l, &ok) != 0) return std::nullopt;
     for (size_t i = 0; i < out.chests.size(); ++i) out.chests[i] = {l.chests[i][0], l.chests[i][1]};
     out.centre = {l.centre[0], l.centre[1]};
-    for (size_t i = 0; i < out.seatTargets.size(); ++i) out.seatTargets[i] = {l.seatTargets[i][0], l.seatTargets[i][1]};
+    for (size_t i = 0; i < out.seatTargets.size(); ++i)
+      out.seatTargets[i] = {l.seatTargets[i][0], l.seatTargets[i][1]};
     out.captionAnchor = {l.captionAnchor[0], l.captionAnchor[1]};
     out.timing = {l.timing[0], l.timing[1]};
     out.closedPicture = FromBuffer(l.closedPicture);
@@ -57,7 +58,7 @@ class DlPropPlugin final : public PropPlugin {
 
   std::optional<bool> SetUserinfo(const PropUserArgs& u) override {
     if (!m_.SetUserinfo) return std::nullopt;
-    TarnelPropUser user{u.nickname.c_str(), u.name.c_str(), u.seat,          u.position,
+    TarnelPropUser user{u.nickname.c_str(), u.name.c_str(), u.seat,         u.position,
                         u.flag ? 1 : 0,     u.sex,          u.text.c_str(), u.face.c_str()};
     int32_t ok = 0;
     if (m_.SetUserinfo(m_.handle, &user, &ok) != 0) return std::nullopt;

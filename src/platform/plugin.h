@@ -15,11 +15,11 @@
 namespace platform {
 
 struct PropInitArgs {
-  std::string user;     // g_strUser
-  std::string pass;     // g_strPass
-  int32_t window = 0;   // the table window's handle
+  std::string user;    // g_strUser
+  std::string pass;    // g_strPass
+  int32_t window = 0;  // the table window's handle
   int16_t screenMode = 1;
-  int16_t param = 0;    // g_nPropParam
+  int16_t param = 0;  // g_nPropParam
 };
 
 struct PropUserArgs {

@@ -24,35 +24,35 @@ extern "C" {
 #define TARNEL_PROP_ABI_VERSION 1u
 #define TARNEL_PROP_FACTORY "TarnelPropCreate"
 
-#define TARNEL_PROP_TEXT_MAX 1024   /* bytes including the terminating zero */
-#define TARNEL_PROP_MSG_MAX 1024    /* bytes of the message array of a queued item */
-#define TARNEL_PROP_ARRAY_MAX 16    /* elements of the geometry and style arrays */
-#define TARNEL_PROP_PATH_MAX 512    /* a picture: path of an image file, UTF-8 */
+#define TARNEL_PROP_TEXT_MAX 1024 /* bytes including the terminating zero */
+#define TARNEL_PROP_MSG_MAX 1024  /* bytes of the message array of a queued item */
+#define TARNEL_PROP_ARRAY_MAX 16  /* elements of the geometry and style arrays */
+#define TARNEL_PROP_PATH_MAX 512  /* a picture: path of an image file, UTF-8 */
 #define TARNEL_PROP_CHESTS 15
 
 /* Initdll's arguments. The caller id "DLL", the key "vivazazav" and the
  * object itself (passed to itself by reference) are fixed by the table; the
  * seven omitted arguments have no counterpart. */
 typedef struct TarnelPropInit {
-  const char* user;     /* g_strUser */
-  const char* pass;     /* g_strPass */
-  const char* caller;   /* "DLL" */
-  int32_t window;       /* the table window's handle (an id, 32-bit) */
-  const char* key;      /* "vivazazav" */
-  int16_t screenMode;   /* 1 at layout scale 1.0, else 2 */
-  int16_t param;        /* g_nPropParam */
+  const char* user;   /* g_strUser */
+  const char* pass;   /* g_strPass */
+  const char* caller; /* "DLL" */
+  int32_t window;     /* the table window's handle (an id, 32-bit) */
+  const char* key;    /* "vivazazav" */
+  int16_t screenMode; /* 1 at layout scale 1.0, else 2 */
+  int16_t param;      /* g_nPropParam */
 } TarnelPropInit;
 
 /* SetUserinfo's eight values, in the table's order. */
 typedef struct TarnelPropUser {
-  const char* nickname;  /* userinfo(p) nickname, message bytes 16-47 */
-  const char* name;      /* custom(p).name */
-  uint8_t seat;          /* custom(p).seat, the seat mask byte */
-  int16_t position;      /* display position p */
-  int32_t flag;          /* message bytes 88-95 (64-bit little-endian) not 0 */
-  uint8_t sex;           /* userinfo(p) sex, message byte 64 */
-  const char* text;      /* message bytes 184-207 */
-  const char* face;      /* userinfo(p) face, "m1" when empty */
+  const char* nickname; /* userinfo(p) nickname, message bytes 16-47 */
+  const char* name;     /* custom(p).name */
+  uint8_t seat;         /* custom(p).seat, the seat mask byte */
+  int16_t position;     /* display position p */
+  int32_t flag;         /* message bytes 88-95 (64-bit little-endian) not 0 */
+  uint8_t sex;          /* userinfo(p) sex, message byte 64 */
+  const char* text;     /* message bytes 184-207 */
+  const char* face;     /* userinfo(p) face, "m1" when empty */
 } TarnelPropUser;
 
 /* GetSendBuff's six outputs. `picture` is the plug-in's own reference and is
@@ -66,21 +66,21 @@ typedef struct TarnelPropSendItem {
   int16_t kind;
   int32_t geometry[TARNEL_PROP_ARRAY_MAX]; /* width, height, left, top */
   int32_t geometryLen;
-  int32_t style[TARNEL_PROP_ARRAY_MAX];    /* interval ms, ticks, font size, colour, alignment */
+  int32_t style[TARNEL_PROP_ARRAY_MAX]; /* interval ms, ticks, font size, colour, alignment */
   int32_t styleLen;
 } TarnelPropSendItem;
 
 /* GetBaoInfo's nine outputs: the chest layout, canvas pixels. */
 typedef struct TarnelPropChestLayout {
   int32_t chests[TARNEL_PROP_CHESTS][2]; /* left, top of chest image 0..14 */
-  int32_t centre[2];                      /* x, y where a chosen chest opens */
-  int32_t seatTargets[4][2];              /* left, top per display position */
-  int32_t captionAnchor[2];               /* horizontal centre, top */
-  int16_t timing[2];                      /* count-up tick ms, count-up steps */
+  int32_t centre[2];                     /* x, y where a chosen chest opens */
+  int32_t seatTargets[4][2];             /* left, top per display position */
+  int32_t captionAnchor[2];              /* horizontal centre, top */
+  int16_t timing[2];                     /* count-up tick ms, count-up steps */
   char closedPicture[TARNEL_PROP_PATH_MAX];
-  int32_t closedSize[2];                  /* width, height */
+  int32_t closedSize[2]; /* width, height */
   char openPicture[TARNEL_PROP_PATH_MAX];
-  int32_t openSize[2];                    /* width, height */
+  int32_t openSize[2]; /* width, height */
 } TarnelPropChestLayout;
 
 /* GetScoreInfo's three arrays, per display position 0..3. */

@@ -94,7 +94,8 @@ void TcpSocket::TryNextAddress() {
     int one = 1;
     // 272-byte messages go out one per tick; do not hold them back.
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (sendBufferBytes_ > 0) setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes_, sizeof sendBufferBytes_);
+    if (sendBufferBytes_ > 0)
+      setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes_, sizeof sendBufferBytes_);
     int r = connect(fd_, ai->ai_addr, ai->ai_addrlen);
     if (r == 0) {
       ConnectFinished();

@@ -61,8 +61,12 @@ Converter& ToGbk() {
   return c;
 }
 
-bool IsGbkLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
-bool IsGbkTrail(uint8_t b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+bool IsGbkLead(uint8_t b) {
+  return b >= 0x81 && b <= 0xFE;
+}
+bool IsGbkTrail(uint8_t b) {
+  return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
 
 // Length of the UTF-8 sequence starting with `b` (1 for a stray byte).
 size_t Utf8SeqLen(uint8_t b) {
@@ -109,8 +113,10 @@ std::string Utf8ToGbk(std::string_view utf8) {
   Converter& c = ToGbk();
   if (!c.Ok()) {
     for (unsigned char ch : utf8) {
-      if (ch < 0x80) out += static_cast<char>(ch);
-      else if ((ch & 0xC0) != 0x80) out += '?';
+      if (ch < 0x80)
+        out += static_cast<char>(ch);
+      else if ((ch & 0xC0) != 0x80)
+        out += '?';
     }
     return out;
   }

@@ -9,7 +9,9 @@ FakeSocket::FakeSocket(Loop& loop) : loop_(loop), connectTimer_(std::make_unique
   });
 }
 
-FakeSocket::~FakeSocket() { *alive_ = false; }
+FakeSocket::~FakeSocket() {
+  *alive_ = false;
+}
 
 void FakeSocket::Connect() {
   if (state_ != kSockClosed) Close();
@@ -40,7 +42,9 @@ bool FakeSocket::SendData(std::span<const uint8_t> bytes) {
   return true;
 }
 
-std::vector<uint8_t> FakeSocket::GetData() { return std::exchange(in_, {}); }
+std::vector<uint8_t> FakeSocket::GetData() {
+  return std::exchange(in_, {});
+}
 
 void FakeSocket::Close() {
   ++closeCalls;

@@ -19,7 +19,7 @@ class ScriptedPropPlugin final : public PropPlugin {
   bool baoResult = true;
   PropChestLayout layout;
   bool userResult = true;
-  std::deque<PropSendItem> queue;  // items handed out by GetSendBuff, front first
+  std::deque<PropSendItem> queue;        // items handed out by GetSendBuff, front first
   std::optional<int16_t> countOverride;  // CheckSendBuff's answer instead of queue.size()
   PropScore score;
   std::set<std::string> failing;
@@ -30,7 +30,8 @@ class ScriptedPropPlugin final : public PropPlugin {
   std::vector<std::vector<uint8_t>> received;  // Rec_MSG messages
 
   std::optional<bool> Initdll(const PropInitArgs& a) override {
-    if (Log("Initdll(" + a.user + "," + std::to_string(a.screenMode) + "," + std::to_string(a.param) + ")")) return {};
+    if (Log("Initdll(" + a.user + "," + std::to_string(a.screenMode) + "," + std::to_string(a.param) + ")"))
+      return {};
     return initResult;
   }
   std::optional<bool> GetBaoInfo(PropChestLayout& out) override {
@@ -72,7 +73,9 @@ class ScriptedPropPlugin final : public PropPlugin {
   bool ShowGif(int16_t which, bool on) override {
     return !Log("ShowGif(" + std::to_string(which) + "," + (on ? "1" : "0") + ")");
   }
-  bool InitShowNext(bool newGame) override { return !Log(std::string("InitShowNext(") + (newGame ? "1" : "0") + ")"); }
+  bool InitShowNext(bool newGame) override {
+    return !Log(std::string("InitShowNext(") + (newGame ? "1" : "0") + ")");
+  }
   bool setbankstate(int16_t s) override { return !Log("setbankstate(" + std::to_string(s) + ")"); }
   bool SetKeyDown(int16_t key) override { return !Log("SetKeyDown(" + std::to_string(key) + ")"); }
   bool FixBuffPos() override { return !Log("FixBuffPos()"); }

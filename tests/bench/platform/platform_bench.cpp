@@ -13,7 +13,8 @@ namespace {
 // A chat message: a GBK text in bytes 16 onwards of a 272-byte message.
 std::vector<uint8_t> ChatMessage() {
   std::vector<uint8_t> msg(272, 0);
-  platform::WriteGbkField(std::span(msg).subspan(16, 200), "你好，大家好！今天的牌不错，一起加油吧 good luck");
+  platform::WriteGbkField(std::span(msg).subspan(16, 200),
+                          "你好，大家好！今天的牌不错，一起加油吧 good luck");
   return msg;
 }
 
@@ -62,7 +63,8 @@ void BM_VirtualHourOfTimers(benchmark::State& state) {
     int fired = 0;
     std::vector<std::unique_ptr<platform::Timer>> timers;
     for (int interval : {50, 5000, 100, 100, 120, 300}) {
-      timers.push_back(std::make_unique<platform::Timer>(*loop, [&] { ++fired; }, interval));
+      timers.push_back(std::make_unique<platform::Timer>(
+          *loop, [&] { ++fired; }, interval));
       timers.back()->SetEnabled(true);
     }
     loop->Advance(3'600'000);

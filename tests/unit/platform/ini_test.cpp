@@ -85,8 +85,9 @@ TEST_F(IniTest, ValuesOver1023BytesAreCutNeverInsideACharacter) {
 }
 
 TEST_F(IniTest, ReadsAFileWrittenOnWindowsAndKeepsItsForm) {
-  std::string win = "[Game1]\r\n" + Utf8ToGbk("Name=张三") + "\r\n  Score = 100  \r\nscore=duplicate\r\n\r\n" +
-                    "[OTHER]\r\nname=x\r\n[" + Utf8ToGbk("局") + "]\r\nk=" + Utf8ToGbk("值") + "\r\n";
+  std::string win = "[Game1]\r\n" + Utf8ToGbk("Name=张三") +
+                    "\r\n  Score = 100  \r\nscore=duplicate\r\n\r\n" + "[OTHER]\r\nname=x\r\n[" +
+                    Utf8ToGbk("局") + "]\r\nk=" + Utf8ToGbk("值") + "\r\n";
   WriteFile(win);
   EXPECT_EQ(ini.GetIniKey("game1", "NAME"), "张三");
   EXPECT_EQ(ini.GetIniKey("GAME1", "score"), "100");  // the first of two keys
@@ -96,8 +97,9 @@ TEST_F(IniTest, ReadsAFileWrittenOnWindowsAndKeepsItsForm) {
   // A change rewrites one line and keeps the rest byte for byte, CRLF included.
   ASSERT_TRUE(ini.WriteIniKey("game1", "SCORE", "200"));
   ASSERT_TRUE(ini.WriteIniKey("Game1", "new", "n"));
-  std::string expect = "[Game1]\r\n" + Utf8ToGbk("Name=张三") + "\r\nSCORE=200\r\nscore=duplicate\r\nnew=n\r\n\r\n" +
-                       "[OTHER]\r\nname=x\r\n[" + Utf8ToGbk("局") + "]\r\nk=" + Utf8ToGbk("值") + "\r\n";
+  std::string expect = "[Game1]\r\n" + Utf8ToGbk("Name=张三") +
+                       "\r\nSCORE=200\r\nscore=duplicate\r\nnew=n\r\n\r\n" + "[OTHER]\r\nname=x\r\n[" +
+                       Utf8ToGbk("局") + "]\r\nk=" + Utf8ToGbk("值") + "\r\n";
   EXPECT_EQ(FileBytes(), expect);
 }
 
@@ -146,7 +148,10 @@ TEST_F(IniTest, RewriteGoesThroughARenameAndKeepsTheFileMode) {
 
 TEST(IniText, ZeroBytesAreDroppedAndBrokenBytesReplaced) {
   EXPECT_EQ(IniValueInText(std::string("[s]\nk=a\0b\n", 10), "s", "k"), "ab");
-  EXPECT_EQ(IniValueInText("[s]\nk=\xFF" "ok\n", "s", "k"), "\xEF\xBF\xBDok");
+  EXPECT_EQ(IniValueInText("[s]\nk=\xFF"
+                           "ok\n",
+                           "s", "k"),
+            "\xEF\xBF\xBDok");
   EXPECT_EQ(IniValueInText("k=before any section\n[s]\n", "", "k"), "");
   EXPECT_EQ(IniValueInText("[s\nk=v\n", "s", "k"), "");  // no closing bracket: not a section
 }

@@ -95,9 +95,8 @@ TEST(Paths, SeparatorsAndSafeNames) {
     const char* in;
     const char* out;  // nullptr: rejected
   } cases[] = {
-      {"voice_01", "voice_01"}, {"  Abc9 ", "Abc9"}, {"", nullptr},          {"../x", nullptr},
-      {"a/b", nullptr},         {"a.b", nullptr},    {"a\\b", nullptr},      {"名字", nullptr},
-      {"a b", nullptr},
+      {"voice_01", "voice_01"}, {"  Abc9 ", "Abc9"}, {"", nullptr},     {"../x", nullptr}, {"a/b", nullptr},
+      {"a.b", nullptr},         {"a\\b", nullptr},   {"名字", nullptr}, {"a b", nullptr},
   };
   for (const auto& c : cases) {
     auto got = SafeName(c.in);

@@ -17,21 +17,26 @@ struct Log {
 TEST(LoopTimer, FiresInDeadlineOrderAndRearmsEachPeriod) {
   auto loop = Loop::Virtual(0);
   Log log;
-  Timer a(*loop, [&] { log.Add("a", loop->TickCount()); }, 30);
-  Timer b(*loop, [&] { log.Add("b", loop->TickCount()); }, 50);
-  Timer c(*loop, [&] { log.Add("c", loop->TickCount()); }, 30);
+  Timer a(
+      *loop, [&] { log.Add("a", loop->TickCount()); }, 30);
+  Timer b(
+      *loop, [&] { log.Add("b", loop->TickCount()); }, 50);
+  Timer c(
+      *loop, [&] { log.Add("c", loop->TickCount()); }, 30);
   a.SetEnabled(true);
   b.SetEnabled(true);
   c.SetEnabled(true);  // same deadline as a: fires after a (enabled later)
   loop->Advance(100);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"a@30", "c@30", "b@50", "a@60", "c@60", "a@90", "c@90", "b@100"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"a@30", "c@30", "b@50", "a@60", "c@60", "a@90", "c@90", "b@100"}));
   EXPECT_EQ(loop->TickCount(), 100);
 }
 
 TEST(LoopTimer, EnablingRestartsThePeriodAndDisabledNeverFires) {
   auto loop = Loop::Virtual(0);
   int fired = 0;
-  Timer t(*loop, [&] { ++fired; }, 100);
+  Timer t(
+      *loop, [&] { ++fired; }, 100);
   t.SetEnabled(true);
   loop->Advance(90);
   t.SetEnabled(true);  // re-enable: the 100 ms start again from 90
@@ -48,7 +53,8 @@ TEST(LoopTimer, EnablingRestartsThePeriodAndDisabledNeverFires) {
   loop->Advance(1000);
   EXPECT_EQ(fired, 2);
 
-  Timer zero(*loop, [&] { ++fired; }, 0);  // enabled with interval 0: never fires
+  Timer zero(
+      *loop, [&] { ++fired; }, 0);  // enabled with interval 0: never fires
   zero.SetEnabled(true);
   loop->Advance(1000);
   EXPECT_EQ(fired, 2);
@@ -96,7 +102,8 @@ TEST(LoopTimer, HandlerDestroyingItsTimerIsSafe) {
 TEST(LoopPump, PumpForInsideATimerHandlerRunsOtherTimersAndPostedWork) {
   auto loop = Loop::Virtual(0);
   Log log;
-  Timer other(*loop, [&] { log.Add("other", loop->TickCount()); }, 100);
+  Timer other(
+      *loop, [&] { log.Add("other", loop->TickCount()); }, 100);
   Timer outer(*loop, {}, 50);
   outer.OnTimer([&] {
     outer.SetEnabled(false);
@@ -116,7 +123,8 @@ TEST(LoopPump, PumpForInsideATimerHandlerRunsOtherTimersAndPostedWork) {
 TEST(LoopPump, BlockForHandlesNothingAndLateTimersFireOnce) {
   auto loop = Loop::Virtual(0);
   int fired = 0, posted = 0;
-  Timer t(*loop, [&] { ++fired; }, 10);
+  Timer t(
+      *loop, [&] { ++fired; }, 10);
   t.SetEnabled(true);
   loop->Post([&] { ++posted; });
   loop->BlockFor(95);

@@ -134,7 +134,11 @@ TEST_F(PluginTest, RefusesUnsafeMissingOrForeignFiles) {
 
   // Not a shared library, or one without the factory: no plug-in, no crash.
   std::string junk = folder + "/plugin/tools/junk.so";
-  { std::FILE* f = std::fopen(junk.c_str(), "w"); std::fputs("not a library", f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(junk.c_str(), "w");
+    std::fputs("not a library", f);
+    std::fclose(f);
+  }
   EXPECT_EQ(LoadPropPlugin(junk, &why), nullptr);
   EXPECT_NE(why.find("cannot load"), std::string::npos) << why;
   EXPECT_EQ(LoadPropPlugin(folder, &why), nullptr);  // a directory

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_socket.h"
 #include "platform/loop.h"
+#include "support/fake_socket.h"
 
 namespace platform {
 namespace {
@@ -55,7 +55,9 @@ struct TestServer {
     conn = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ASSERT_GE(conn, 0);
   }
-  void Write(const std::string& s) { ASSERT_EQ(write(conn, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void Write(const std::string& s) {
+    ASSERT_EQ(write(conn, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   // Reads what is there without waiting.
   std::string ReadSome() {
     std::string out;
@@ -66,7 +68,9 @@ struct TestServer {
   }
 };
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 class TcpSocketTest : public ::testing::Test {
  protected:
@@ -123,12 +127,13 @@ TEST_F(TcpSocketTest, HundredKilobytesInOneSendArriveWholeAndInOrder) {
   std::vector<uint8_t> big(100 * 1024);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + i / 251);
   ASSERT_TRUE(sock.SendData(big));
-  EXPECT_GT(sock.PendingOutput(), 0u);  // the rest waits for the write watch
+  EXPECT_GT(sock.PendingOutput(), 0u);        // the rest waits for the write watch
   ASSERT_TRUE(sock.SendData(Bytes("tail")));  // queued behind, not overtaking
   std::string got;
   ASSERT_TRUE(PumpUntil(loop, [&] { return (got += server.ReadSome()).size() >= big.size() + 4; }));
   ASSERT_EQ(got.size(), big.size() + 4);
-  EXPECT_TRUE(std::equal(big.begin(), big.end(), got.begin(), [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), got.begin(),
+                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
   EXPECT_EQ(got.substr(big.size()), "tail");
   EXPECT_EQ(sock.PendingOutput(), 0u);
 }

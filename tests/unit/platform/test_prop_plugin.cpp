@@ -17,9 +17,13 @@ struct Plugin {
   static inline std::string allLog;  // what every instance was asked, in order
 };
 
-Plugin* P(void* h) { return static_cast<Plugin*>(h); }
+Plugin* P(void* h) {
+  return static_cast<Plugin*>(h);
+}
 
-void Copy(char* dst, size_t cap, const std::string& s) { std::snprintf(dst, cap, "%s", s.c_str()); }
+void Copy(char* dst, size_t cap, const std::string& s) {
+  std::snprintf(dst, cap, "%s", s.c_str());
+}
 
 int32_t Initdll(void* h, const TarnelPropInit* a, int32_t* ok) {
   if (std::strcmp(a->user, "fail") == 0) return 1;  // the call itself fails
@@ -46,9 +50,9 @@ int32_t GetBaoInfo(void*, TarnelPropChestLayout* l, int32_t* ok) {
 }
 
 int32_t SetUserinfo(void* h, const TarnelPropUser* u, int32_t* ok) {
-  P(h)->log += "SetUserinfo(" + std::string(u->nickname) + "," + u->name + "," + std::to_string(u->seat) + "," +
-               std::to_string(u->position) + "," + std::to_string(u->flag) + "," + std::to_string(u->sex) + "," +
-               u->text + "," + u->face + ");";
+  P(h)->log += "SetUserinfo(" + std::string(u->nickname) + "," + u->name + "," + std::to_string(u->seat) +
+               "," + std::to_string(u->position) + "," + std::to_string(u->flag) + "," +
+               std::to_string(u->sex) + "," + u->text + "," + u->face + ");";
   *ok = u->position != 3;
   return 0;
 }
@@ -98,26 +102,39 @@ int32_t GetScoreInfo(void*, TarnelPropScore* s, int16_t* result) {
   return 0;
 }
 
-int32_t Simple(void*) { return 0; }
+int32_t Simple(void*) {
+  return 0;
+}
 int32_t RecState(void* h, int16_t kind, int32_t on) {
   P(h)->log += "rec_state(" + std::to_string(kind) + "," + std::to_string(on) + ");";
   return 0;
 }
-int32_t WithShort(void*, int16_t) { return 0; }
-int32_t ShowGif(void*, int16_t, int32_t) { return 0; }
-int32_t WithBool(void*, int32_t) { return 0; }
+int32_t WithShort(void*, int16_t) {
+  return 0;
+}
+int32_t ShowGif(void*, int16_t, int32_t) {
+  return 0;
+}
+int32_t WithBool(void*, int32_t) {
+  return 0;
+}
 int32_t InitExit(void* h, int16_t closing) {
   P(h)->log += "InitExit(" + std::to_string(closing) + ");";
   return 0;
 }
-void Release(void* h) { delete P(h); }
+void Release(void* h) {
+  delete P(h);
+}
 
 }  // namespace
 
 // The test reads the calls the plug-in saw through this second export.
-extern "C" __attribute__((visibility("default"))) const char* TestPropPluginLog() { return Plugin::allLog.c_str(); }
+extern "C" __attribute__((visibility("default"))) const char* TestPropPluginLog() {
+  return Plugin::allLog.c_str();
+}
 
-extern "C" __attribute__((visibility("default"))) int32_t TarnelPropCreate(uint32_t version, TarnelPropMethods* m) {
+extern "C" __attribute__((visibility("default"))) int32_t TarnelPropCreate(uint32_t version,
+                                                                           TarnelPropMethods* m) {
   if (version != TARNEL_PROP_ABI_VERSION) return 1;
   *m = TarnelPropMethods{};
   m->abiVersion = TARNEL_PROP_ABI_VERSION;

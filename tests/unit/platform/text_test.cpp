@@ -8,7 +8,9 @@
 namespace platform {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 TEST(Text, GbkToUtf8ConvertsAndReplacesWhatDoesNotMap) {
   struct Case {
@@ -16,11 +18,14 @@ TEST(Text, GbkToUtf8ConvertsAndReplacesWhatDoesNotMap) {
   } cases[] = {
       {"abc", "abc"},
       {"\xC4\xE3\xBA\xC3", "你好"},
-      {"\xA3\xAC", "，"},                       // full-width comma, a double-byte character
-      {"\x80", "€"},                            // code page 936's single-byte euro sign
-      {"a\x81\x20z", "a\xEF\xBF\xBD z"},        // lead byte with a bad trail: one byte lost
-      {"\xFF" "b", "\xEF\xBF\xBD" "b"},         // not a lead byte in 936
-      {"ok\xC4", "ok\xEF\xBF\xBD"},             // cut off after the lead byte
+      {"\xA3\xAC", "，"},                 // full-width comma, a double-byte character
+      {"\x80", "€"},                      // code page 936's single-byte euro sign
+      {"a\x81\x20z", "a\xEF\xBF\xBD z"},  // lead byte with a bad trail: one byte lost
+      {"\xFF"
+       "b",
+       "\xEF\xBF\xBD"
+       "b"},                         // not a lead byte in 936
+      {"ok\xC4", "ok\xEF\xBF\xBD"},  // cut off after the lead byte
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8) << c.gbk;
@@ -32,8 +37,10 @@ TEST(Text, Utf8ToGbkWritesTheDefaultCharacterForWhatGbkLacks) {
   } cases[] = {
       {"你好", "\xC4\xE3\xBA\xC3"},
       {"连接...", "\xC1\xAC\xBD\xD3..."},
-      {"a😀b", "a?b"},           // outside GBK
-      {"a\xE4\xBD" "b", "a?b"},  // a cut UTF-8 sequence
+      {"a😀b", "a?b"},  // outside GBK
+      {"a\xE4\xBD"
+       "b",
+       "a?b"},  // a cut UTF-8 sequence
       {"\xC3", "?"},
       {"\xFF\xFE", "??"},
   };
@@ -43,7 +50,9 @@ TEST(Text, Utf8ToGbkWritesTheDefaultCharacterForWhatGbkLacks) {
 
 TEST(Text, FieldsStopAtZeroOrTheFieldEnd) {
   std::vector<uint8_t> msg(32, 0);
-  std::string nick = "\xC4\xE3\xBA\xC3" "A";  // 你好A
+  std::string nick =
+      "\xC4\xE3\xBA\xC3"
+      "A";  // 你好A
   std::copy(nick.begin(), nick.end(), msg.begin() + 4);
   EXPECT_EQ(ReadGbkField(msg, 4, 16), "你好A");
   EXPECT_EQ(ReadGbkField(msg, 4, 4), "你好");
@@ -54,7 +63,10 @@ TEST(Text, FieldsStopAtZeroOrTheFieldEnd) {
   EXPECT_EQ(ReadGbkField(msg, 40, 16), "");
 
   // A trail byte may look like ASCII ("]" here) and still belongs to its lead.
-  auto pair = Bytes(std::string("\x81\x5D" "x\0yz", 6));
+  auto pair =
+      Bytes(std::string("\x81\x5D"
+                        "x\0yz",
+                        6));
   EXPECT_EQ(ReadGbkField(pair, 0, 6), GbkToUtf8("\x81\x5D") + "x");
   // A lead byte followed by the terminating zero ends the text.
   auto lead0 = Bytes(std::string("ab\xC4\0\xE3", 5));
@@ -81,9 +93,9 @@ TEST(Text, DisplayWidthCountsTwoForDoubleByteCharacters) {
     std::string text;
     int width, chars;
   } cases[] = {
-      {"", 0, 0},       {"abc", 3, 3},  {"你好", 4, 2},     {"a你b", 4, 3},
-      {"€", 1, 1},      // single byte in code page 936
-      {"😀", 1, 1},     // not in GBK: shown as "?", one column
+      {"", 0, 0},     {"abc", 3, 3}, {"你好", 4, 2},
+      {"a你b", 4, 3}, {"€", 1, 1},  // single byte in code page 936
+      {"😀", 1, 1},                  // not in GBK: shown as "?", one column
       {"，。", 4, 2},
   };
   for (const auto& c : cases) {
