@@ -32,6 +32,8 @@ int X11ConnectionFd(SDL_Window* window);
 
 namespace {
 
+constexpr int kTooltipDelayMs = 500;
+
 // SDL key to the virtual-key code the key handlers expect; 0 for keys the
 // table never looks at.
 int VirtualKey(SDL_Keycode k) {
@@ -123,6 +125,7 @@ Backend::~Backend() {
   desktop_.on_open_page = nullptr;
   windows_.clear();
   fonts_.reset();
+  for (auto& [kind, cursor] : cursors_) SDL_FreeCursor(cursor);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -161,8 +164,16 @@ bool Backend::Start(std::string* error) {
   return true;
 }
 
+int Backend::TooltipDueIn() const {
+  if (tipShown_ || !tipFor_ || tipFor_ != desktop_.Hovered()) return -1;
+  const ui::Widget* w = desktop_.Hovered();
+  if (w->ToolTipText().empty()) return -1;
+  int elapsed = static_cast<int>(SDL_GetTicks() - hoverSince_);
+  return std::max(0, kTooltipDelayMs - elapsed);
+}
+
 int Backend::Fd() const {
-  if (!started_ || desktop_.AnyDirty()) return -1;
+  if (!started_ || desktop_.AnyDirty() || TooltipDueIn() >= 0) return -1;
   if (xfd_ < 0) return -1;
   // Events already read from the connection would not wake poll().
   SDL_PumpEvents();
@@ -173,8 +184,10 @@ int Backend::Fd() const {
 int Backend::MaxWaitMs() const {
   if (!started_) return 100;
   if (desktop_.AnyDirty()) return 0;
-  if (xfd_ >= 0) return 0;  // asked only when events are pending
-  return headless_ ? 100 : 15;
+  int tip = TooltipDueIn();
+  if (xfd_ >= 0) return tip >= 0 ? tip : 0;  // asked only when events are pending or a tooltip is due
+  int idle = headless_ ? 100 : 15;
+  return tip >= 0 ? std::min(tip, idle) : idle;
 }
 
 void Backend::Dispatch() {
@@ -182,6 +195,10 @@ void Backend::Dispatch() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
   UpdateTextInput();
+  if (TooltipDueIn() == 0 && tipForm_) {
+    tipShown_ = true;
+    tipForm_->MarkDirty();
+  }
   Sync();
 }
 
@@ -307,6 +324,9 @@ void Backend::ApplyWindow(ui::Form& form, Window& w) {
 void Backend::Draw(ui::Form& form, Window& w) {
   if (!w.painter) return;
   bool focusedHere = desktop_.ActiveForm() == &form;
+  const ui::Widget* hovered = desktop_.Hovered();
+  bool tip = tipShown_ && tipForm_ == &form && hovered && tipFor_ == hovered;
+  w.painter->SetTooltip(tip ? hovered->ToolTipText() : std::string(), mouseX_ + 2, mouseY_ + 20);
   w.painter->Paint(form, focusedHere ? composition_ : std::string());
   SDL_RenderPresent(w.renderer);
   w.painter->Sweep();
@@ -376,6 +396,10 @@ void Backend::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN: {
       ui::Form* form = FormOfWindowId(e.button.windowID);
       if (!form || !form->Enabled()) return;
+      // A press dismisses the tooltip until the mouse moves again.
+      if (tipShown_ && tipForm_) tipForm_->MarkDirty();
+      tipShown_ = false;
+      tipFor_ = nullptr;
       // SDL counts clicks in a row: every second one is a double click.
       bool dbl = e.button.clicks >= 2 && e.button.clicks % 2 == 0;
       desktop_.MouseDown(*form, e.button.x, e.button.y, ButtonOf(e.button.button), ShiftState(SDL_GetModState()),
@@ -412,6 +436,7 @@ void Backend::HandleEvent(const SDL_Event& e) {
       ui::Form* form = FormOfWindowId(e.motion.windowID);
       if (!form || !form->Enabled()) return;
       desktop_.MouseMove(*form, e.motion.x, e.motion.y, ButtonsOf(e.motion.state), ShiftState(SDL_GetModState()));
+      UpdateHover(*form, e.motion.x, e.motion.y);
       return;
     }
     case SDL_MOUSEWHEEL: {
@@ -455,6 +480,36 @@ void Backend::HandleEvent(const SDL_Event& e) {
     }
     default: return;
   }
+}
+
+void Backend::UpdateHover(ui::Form& form, int x, int y) {
+  mouseX_ = x;
+  mouseY_ = y;
+  const ui::Widget* hovered = desktop_.Hovered();
+  if (hovered != tipFor_ || &form != tipForm_) {
+    if (tipShown_ && tipForm_) tipForm_->MarkDirty();
+    tipShown_ = false;
+    tipFor_ = hovered;
+    tipForm_ = &form;
+    hoverSince_ = SDL_GetTicks();
+  }
+  // The pointer: the widget's own, else the text beam over text boxes.
+  ui::MousePointer p = hovered ? hovered->GetMousePointer() : form.GetMousePointer();
+  if (p == ui::MousePointer::Default && hovered && hovered->Kind() == ui::WidgetKind::TextBox)
+    p = ui::MousePointer::IBeam;
+  if (p == cursorShown_) return;
+  cursorShown_ = p;
+  SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+  switch (p) {
+    case ui::MousePointer::Hand: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case ui::MousePointer::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    case ui::MousePointer::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case ui::MousePointer::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+    default: break;
+  }
+  SDL_Cursor*& c = cursors_[id];
+  if (!c) c = SDL_CreateSystemCursor(id);
+  if (c) SDL_SetCursor(c);
 }
 
 std::optional<ui::RgbaImage> Backend::Screenshot(const ui::Form& form) {

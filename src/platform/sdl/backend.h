@@ -22,6 +22,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Cursor;
 union SDL_Event;
 
 namespace platform {
@@ -76,6 +77,9 @@ class Backend final : public EventSource {
   void ApplyWindow(ui::Form& form, Window& w);
   void Draw(ui::Form& form, Window& w);
   void UpdateTextInput();
+  void UpdateHover(ui::Form& form, int x, int y);
+  // Milliseconds until a pending tooltip is due, or -1 when none is pending.
+  int TooltipDueIn() const;
 
   Loop& loop_;
   ui::Desktop& desktop_;
@@ -86,6 +90,15 @@ class Backend final : public EventSource {
   int xfd_ = -1;
   std::string composition_;
   bool textInputOn_ = false;
+  // Tooltip and pointer of the widget under the mouse. tipFor_ is compared
+  // with the desktop's hovered widget, never dereferenced on its own.
+  const void* tipFor_ = nullptr;
+  ui::Form* tipForm_ = nullptr;
+  uint32_t hoverSince_ = 0;
+  bool tipShown_ = false;
+  int mouseX_ = 0, mouseY_ = 0;
+  ui::MousePointer cursorShown_ = ui::MousePointer::Default;
+  std::map<int, SDL_Cursor*> cursors_;
   // Dragging a borderless window: the form, and the mouse and window
   // positions when the drag began (screen pixels).
   ui::Form* dragForm_ = nullptr;

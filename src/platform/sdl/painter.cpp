@@ -136,6 +136,20 @@ void Painter::Paint(const ui::Form& form, const std::string& composition) {
   DrawPaintings(form.Paintings(), 0, 0);
   DrawChildren(form, nullptr, 0, 0, all);
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (!tooltip_.empty()) {
+    // The system's tooltip look: black text on pale yellow, kept inside the window.
+    ui::Size s = fonts_.Measure(tooltip_, 9, false, 0);
+    ui::Rect box{tipX_, tipY_, s.w + 6, s.h + 4};
+    box.x = std::max(0, std::min(box.x, form.Width() - box.w));
+    box.y = std::max(0, std::min(box.y, form.Height() - box.h));
+    FillRect(box, ui::Rgb(255, 255, 225));
+    FrameRect(box, ui::kBlack);
+    int y = box.y + 2;
+    for (const auto& line : fonts_.Wrap(tooltip_, 9, false, 0)) {
+      DrawText(line, 9, false, ui::kBlack, box.x + 3, y);
+      y += fonts_.LineHeight(9, false);
+    }
+  }
 }
 
 void Painter::DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy, const ui::Rect& clip) {

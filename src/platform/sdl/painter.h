@@ -31,6 +31,13 @@ class Painter {
   // Draws the whole form at the renderer's origin. `composition` is IME text
   // being composed, drawn at the caret of the focused text box.
   void Paint(const ui::Form& form, const std::string& composition = {});
+  // A tooltip drawn over everything at (x, y) in the next Paint calls;
+  // empty text for none.
+  void SetTooltip(std::string text, int x, int y) {
+    tooltip_ = std::move(text);
+    tipX_ = x;
+    tipY_ = y;
+  }
   // Drops textures of pictures no longer alive.
   void Sweep();
   size_t CachedTextures() const { return cache_.size(); }
@@ -55,6 +62,8 @@ class Painter {
   Fonts& fonts_;
   std::map<std::pair<const ui::Picture*, int>, Entry> cache_;
   std::string composition_;
+  std::string tooltip_;
+  int tipX_ = 0, tipY_ = 0;
 };
 
 // Renders a form into RGBA pixels with SDL's software renderer (needs no

@@ -213,5 +213,19 @@ TEST(SdlBackend, WebNavigationCompletesForHttpAndFailsOtherwise) {
   EXPECT_FALSE(OpenInBrowser("http://x/\n--help"));
 }
 
+TEST(SdlMessageBoxes, WithoutADisplayTheBoxIsALineOnStderrAndIsRecorded) {
+  auto loop = Loop::Virtual();
+  ui::Desktop desktop;
+  Backend backend(*loop, desktop);
+  ASSERT_TRUE(backend.Start());
+  SdlMessageBoxes shower(&backend);
+  ui::RecordingMessageBoxes boxes(desktop, shower);
+  testing::internal::CaptureStderr();
+  boxes.Show("警告", "请从大厅进入游戏");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "警告: 请从大厅进入游戏\n");
+  ASSERT_EQ(desktop.MessageBoxesShown().size(), 1u);
+  EXPECT_EQ(desktop.MessageBoxesShown()[0].text, "请从大厅进入游戏");
+}
+
 }  // namespace
 }  // namespace platform::sdl
