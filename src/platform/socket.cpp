@@ -7,23 +7,66 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/loop.h"
 
 namespace platform {
 
+namespace {
+
+// A host-name lookup on a helper thread, so that a slow name server does
+// not stop the table. The thread owns nothing but this object (shared with
+// the socket) and its end of a socket pair, on which it signals completion.
+struct Lookup {
+  std::string host, port;
+  addrinfo* result = nullptr;
+  int rc = EAI_FAIL;
+  std::atomic<bool> done{false};
+  ~Lookup() {
+    if (result) freeaddrinfo(result);
+  }
+};
+
+addrinfo Hints(int flags) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
+  return hints;
+}
+
+}  // namespace
+
 struct TcpSocket::Impl {
   addrinfo* addresses = nullptr;
   addrinfo* next = nullptr;  // the address to try after the current one
   Timer connectTimer;
-  explicit Impl(Loop& loop) : connectTimer(loop) {}
-  ~Impl() { FreeAddresses(); }
+  std::shared_ptr<Lookup> lookup;
+  int lookupFd = -1;
+  int lookupWatch = -1;
+  Loop& loop;
+  explicit Impl(Loop& l) : connectTimer(l), loop(l) {}
+  ~Impl() {
+    FreeAddresses();
+    CancelLookup();
+  }
   void FreeAddresses() {
     if (addresses) freeaddrinfo(addresses);
     addresses = next = nullptr;
+  }
+  // The thread finishes on its own; its answer is no longer wanted.
+  void CancelLookup() {
+    if (lookupWatch >= 0) loop.Unwatch(lookupWatch);
+    if (lookupFd >= 0) close(lookupFd);
+    lookupWatch = lookupFd = -1;
+    lookup.reset();
   }
 };
 
@@ -41,6 +84,7 @@ TcpSocket::~TcpSocket() {
 }
 
 void TcpSocket::ReleaseFd() {
+  impl_->CancelLookup();
   if (watch_ >= 0) loop_.Unwatch(watch_);
   watch_ = -1;
   if (fd_ >= 0) close(fd_);
@@ -60,23 +104,61 @@ void TcpSocket::Connect() {
   in_.clear();
   out_.clear();
   state_ = kSockConnecting;
-  // Name resolution happens here, before the first connect; numeric
-  // addresses need no lookup. The time-out covers the whole attempt.
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG;
-  std::string port = std::to_string(port_);
-  addrinfo* res = nullptr;
-  if (port_ <= 0 || port_ > 65535 || getaddrinfo(host_.c_str(), port.c_str(), &hints, &res) != 0) {
-    state_ = kSockError;
-    return;
-  }
-  impl_->addresses = impl_->next = res;
+  // The time-out covers the whole attempt, name lookup included.
   if (connectTimeoutMs_ > 0) {
     impl_->connectTimer.SetInterval(connectTimeoutMs_);
     impl_->connectTimer.SetEnabled(true);
   }
+  if (port_ <= 0 || port_ > 65535 || host_.empty()) {
+    Fail();
+    return;
+  }
+  std::string port = std::to_string(port_);
+  // A numeric address needs no lookup.
+  addrinfo hints = Hints(AI_NUMERICHOST | AI_NUMERICSERV);
+  addrinfo* res = nullptr;
+  if (getaddrinfo(host_.c_str(), port.c_str(), &hints, &res) == 0) {
+    impl_->addresses = impl_->next = res;
+    TryNextAddress();
+    return;
+  }
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
+    Fail();
+    return;
+  }
+  auto lookup = std::make_shared<Lookup>();
+  lookup->host = host_;
+  lookup->port = port;
+  try {
+    std::thread([lookup, fd = pair[1]] {
+      addrinfo h = Hints(AI_ADDRCONFIG | AI_NUMERICSERV);
+      lookup->rc = getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &h, &lookup->result);
+      lookup->done.store(true, std::memory_order_release);
+      char c = 1;
+      send(fd, &c, 1, MSG_NOSIGNAL);  // fails harmlessly when the socket gave up
+      close(fd);
+    }).detach();
+  } catch (const std::system_error&) {
+    close(pair[0]);
+    close(pair[1]);
+    Fail();
+    return;
+  }
+  impl_->lookup = lookup;
+  impl_->lookupFd = pair[0];
+  impl_->lookupWatch = loop_.Watch(pair[0], WatchEvents::Read, [this](WatchEvents) { LookupDone(); });
+}
+
+void TcpSocket::LookupDone() {
+  auto lookup = impl_->lookup;
+  if (!lookup || !lookup->done.load(std::memory_order_acquire)) return;
+  impl_->CancelLookup();
+  if (lookup->rc != 0 || !lookup->result) {
+    Fail();  // the name does not resolve
+    return;
+  }
+  impl_->addresses = impl_->next = std::exchange(lookup->result, nullptr);
   TryNextAddress();
 }
 

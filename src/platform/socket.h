@@ -37,9 +37,9 @@ class Socket {
   virtual const std::string& RemoteHost() const = 0;
   virtual int RemotePort() const = 0;
 
-  // Starts connecting to RemoteHost:RemotePort. A socket that is not closed
-  // is closed first. The outcome shows in State(): 7 when connected, 9 when
-  // refused, unresolvable or past the connect time-out.
+  // Starts connecting to RemoteHost:RemotePort (a host name is looked up
+  // without blocking the loop). A socket that is not closed is closed first. The outcome shows in State(): 7
+  // when connected, 9 when refused, unresolvable or past the connect time-out.
   virtual void Connect() = 0;
   virtual int State() const = 0;
   // Queues the bytes for writing, in order; what the kernel does not take at
@@ -98,6 +98,7 @@ class TcpSocket final : public Socket {
  private:
   struct Impl;
   void OnReady(unsigned ready);
+  void LookupDone();
   void TryNextAddress();
   void ConnectFinished();
   void Fail();

@@ -119,6 +119,26 @@ TEST_F(TcpSocketTest, ResolvesAHostName) {
   EXPECT_EQ(sock.RemoteHost(), "localhost");
 }
 
+TEST_F(TcpSocketTest, AbandonedLookupNeitherConnectsNorCrashes) {
+  TestServer server;
+  sock.SetRemoteHost("localhost");  // looked up on the helper thread
+  sock.SetRemotePort(server.port);
+  sock.Connect();
+  EXPECT_EQ(sock.State(), kSockConnecting);
+  sock.Close();
+  EXPECT_EQ(sock.State(), kSockClosed);
+  loop.PumpFor(50);  // the lookup finishes meanwhile; nobody takes its answer
+  EXPECT_EQ(sock.State(), kSockClosed);
+  {
+    TcpSocket shortLived(loop);
+    shortLived.SetRemoteHost("localhost");
+    shortLived.SetRemotePort(server.port);
+    shortLived.Connect();
+  }  // destroyed while its lookup may still run
+  loop.PumpFor(50);
+  ConnectTo(server, "localhost");
+}
+
 TEST_F(TcpSocketTest, HundredKilobytesInOneSendArriveWholeAndInOrder) {
   // Small kernel buffers on both ends: the kernel takes the bytes in pieces.
   TestServer server(4, 4096);
