@@ -148,7 +148,6 @@ static Msg LeftMsg(const std::string& name) {
 }
 
 void Table::SeatHuman(int seat, std::shared_ptr<Player> player, int64_t now) {
-  (void)now;
   if (seats_[seat].player) {
     const std::string old = seats_[seat].player->name;
     for (int s = 0; s < 4; ++s)
@@ -158,6 +157,7 @@ void Table::SeatHuman(int seat, std::shared_ptr<Player> player, int64_t now) {
   seats_[seat].player = std::move(player);
   seats_[seat].human = true;
   seats_[seat].connected = true;
+  seats_[seat].readyDue = now + settings_.readyMs;
   Log(seats_[seat].player->name + " sits at seat " + std::to_string(seat));
   SendAllInfo(seat);
   SendInfoToOthers(seat);
@@ -288,7 +288,8 @@ int64_t Table::NextDeadline() const {
   int64_t due = actor_ >= 0 ? actDue_ : kNever;
   for (const Seat& s : seats_) {
     if (s.player && s.human && !s.connected && !s.leaving && !s.graceOver) due = std::min(due, s.graceDue);
-    if (phase_ == Phase::Waiting && s.player && !s.human && !s.ready) due = std::min(due, s.readyDue);
+    if (phase_ == Phase::Waiting && s.player && !s.ready && (!s.human || (s.connected && settings_.readyMs > 0)))
+      due = std::min(due, s.readyDue);
   }
   return due;
 }
@@ -318,7 +319,11 @@ void Table::Advance(int64_t now) {
     if (phase_ == Phase::Waiting) {
       for (int s = 0; s < 4; ++s) {
         Seat& st = seats_[s];
-        if (!st.player || st.human || st.ready || st.readyDue > now) continue;
+        if (!st.player || st.ready || st.readyDue > now) continue;
+        // Bots mark ready after their think delay; a player who lets the
+        // table wait ("游戏将在15秒内开始") is marked ready by the server.
+        if (st.human && (!st.connected || settings_.readyMs <= 0)) continue;
+        if (st.human) Log(st.player->name + " is marked ready");
         st.ready = true;
         Msg r = NewMsg(kPlayerReady);
         r[15] = 1;
@@ -848,6 +853,7 @@ void Table::Settle(int64_t now) {
       st.readyDue = now + settings_.thinkMs;
     } else {
       st.ready = false;
+      st.readyDue = now + settings_.readyMs;
     }
   }
   // Fresh player information (gold, level) for everyone.

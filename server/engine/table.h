@@ -32,6 +32,7 @@ struct Settings {
   uint32_t wealth = 0;     // wealth-doubling factor; 0 = off
   int thinkMs = 800;       // bots' think delay
   int graceMs = 60000;     // how long a dropped player's seat is kept
+  int readyMs = 20000;     // a seated player not ready by then is marked ready (0: wait for him)
   uint64_t startGold = 50000;  // gold of a new account and of every bot
   uint64_t minGold = 0;    // below this a player is removed after a game; 0 = B
   std::string adName;      // advertisement address in the login reply
@@ -71,7 +72,7 @@ struct Seat {
   bool graceOver = false;   // dropped and not back in time during a game: as leaving
   int64_t graceDue = 0;     // dropped humans: when the seat is given up
   bool ready = false;
-  int64_t readyDue = 0;     // bots between games: when they mark ready
+  int64_t readyDue = 0;     // between games: when a bot marks ready, or a player is marked ready
   std::vector<rules::CardCode> hand;  // kept in the client's order (rules::SortHand)
   int finishRank = 0;       // 0 while holding cards
   int invalid = 0;          // messages refused from this seat

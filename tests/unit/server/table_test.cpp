@@ -377,6 +377,20 @@ TEST_F(Fixture, DroppedBetweenGamesIsReplacedWhenGraceEnds) {
   EXPECT_EQ(table->phase(), Phase::Waiting);  // no human left: no game
 }
 
+TEST_F(Fixture, APlayerWhoDoesNotMarkReadyIsMarkedReadyByTheServer) {
+  table = std::make_unique<Table>(0, settings, 7, rec, counter);
+  table->SeatHuman(1, Human("slow"), T0);
+  table->FillWithBots(T0);
+  table->Advance(T0 + settings.readyMs - 1);
+  EXPECT_FALSE(table->InGame());
+  EXPECT_EQ(table->NextDeadline(), T0 + settings.readyMs);
+  table->Advance(T0 + settings.readyMs);
+  EXPECT_TRUE(table->InGame());
+  auto ready = rec.To(1, server::kPlayerReady);
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(server::GetField(ready[0], 16, 16), "slow");
+}
+
 TEST_F(Fixture, PoorPlayerLosesWhatHeHasAndIsRemoved) {
   table = std::make_unique<Table>(0, settings, 7, rec, counter);
   for (int s = 0; s < 4; ++s) table->SeatHuman(s, Human("p" + std::to_string(s), s == 2 ? 150 : 50000), T0);
