@@ -274,7 +274,25 @@ void Loop::Advance(int64_t ms) {
 
 int Loop::Run() {
   quit_ = false;
-  while (!quit_) RunOnce(-1);
+  quitCode_ = 0;
+  while (!quit_) {
+    if (!virtual_) {
+      RunOnce(-1);
+      continue;
+    }
+    // Virtual time jumps from one deadline to the next.
+    RunOnce(0);
+    if (quit_) break;
+    const Timer* earliest = nullptr;
+    for (const Timer* t : impl_->armed) {
+      if (!earliest || t->due_ < earliest->due_) earliest = t;
+    }
+    if (!earliest) {
+      if (impl_->posted.empty()) break;  // nothing can happen any more
+      continue;
+    }
+    impl_->virtualNow = std::max(impl_->virtualNow, earliest->due_);
+  }
   return quitCode_;
 }
 

@@ -39,8 +39,8 @@ class Timer {
   std::function<void()> handler_;
   int interval_ = 0;
   bool enabled_ = false;
-  int64_t due_ = 0;       // absolute loop time of the next firing
-  uint64_t serial_ = 0;   // tie-break: equal deadlines fire in enabling order
+  int64_t due_ = 0;      // absolute loop time of the next firing
+  uint64_t serial_ = 0;  // tie-break: equal deadlines fire in enabling order
 };
 
 // Something besides file descriptors that can wake the loop (the SDL backend).
@@ -57,6 +57,7 @@ class EventSource {
 
 enum class WatchEvents : unsigned { Read = 1, Write = 2, ReadWrite = 3 };
 
+// Timers and watches must be removed (destroyed) before their Loop.
 class Loop {
  public:
   // The real clock: monotonic milliseconds.
@@ -96,13 +97,17 @@ class Loop {
   // several periods) and running posted work and event sources.
   void Advance(int64_t ms);
 
-  // Runs until Quit(). Returns the code given to Quit().
+  // Runs until Quit(). Returns the code given to Quit(). On the virtual
+  // clock time jumps from deadline to deadline, and Run() also returns when
+  // no timer is enabled and no work is posted (nothing could happen).
   int Run();
   void Quit(int code = 0);
   bool Quitting() const { return quit_; }
 
-  // One iteration: wait at most maxWaitMs (real clock) for an event or
-  // deadline, then handle what is ready. Used by Run and PumpFor.
+  // One iteration: run posted work, wait at most maxWaitMs (real clock; -1
+  // without limit) for an event or the next deadline, then handle what is
+  // ready and fire due timers. Never waits on the virtual clock. Used by Run
+  // and PumpFor.
   void RunOnce(int maxWaitMs);
 
  private:

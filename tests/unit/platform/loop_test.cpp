@@ -200,6 +200,22 @@ TEST(LoopReal, RunSleepsUntilTheTimerAndQuits) {
   EXPECT_GE(loop.TickCount() - start, 15);
 }
 
+TEST(LoopVirtual, RunJumpsFromDeadlineToDeadline) {
+  auto loop = Loop::Virtual(0);
+  std::vector<int64_t> at;
+  Timer t(*loop, {}, 250);
+  t.OnTimer([&] {
+    at.push_back(loop->TickCount());
+    if (at.size() == 3) loop->Quit(5);
+  });
+  t.SetEnabled(true);
+  EXPECT_EQ(loop->Run(), 5);
+  EXPECT_EQ(at, (std::vector<int64_t>{250, 500, 750}));
+  t.SetEnabled(false);
+  EXPECT_EQ(loop->Run(), 0);  // nothing left that could happen: returns
+  EXPECT_EQ(loop->TickCount(), 750);
+}
+
 class CountingSource : public EventSource {
  public:
   int Fd() const override { return fd; }
