@@ -193,7 +193,10 @@ void Loop::RunOnce(int maxWaitMs) {
   std::vector<pollfd> fds;
   std::vector<int> ids;
   for (auto& [id, w] : impl_->watches) {
-    fds.push_back({w.fd, ToPoll(w.events), 0});
+    // A watch asking for nothing is left out: poll() would still report a
+    // hang-up on it at once, and the loop would spin.
+    short want = ToPoll(w.events);
+    fds.push_back({want ? w.fd : -1, want, 0});
     ids.push_back(id);
   }
   std::vector<EventSource*> sources = impl_->sources;

@@ -203,7 +203,14 @@ void TcpSocket::UpdateWatch() {
   if (fd_ < 0) return;
   auto events = out_.empty() ? WatchEvents::Read : WatchEvents::ReadWrite;
   // After the peer has closed there is nothing more to read.
-  if (state_ == kSockClosing) events = out_.empty() ? WatchEvents{} : WatchEvents::Write;
+  if (state_ == kSockClosing) {
+    if (out_.empty()) {
+      if (watch_ >= 0) loop_.Unwatch(watch_);
+      watch_ = -1;
+      return;
+    }
+    events = WatchEvents::Write;
+  }
   if (watch_ < 0) {
     watch_ = loop_.Watch(fd_, events, [this](WatchEvents ready) { OnReady(static_cast<unsigned>(ready)); });
   } else {

@@ -186,6 +186,36 @@ TEST(LoopReal, WatchFiresDuringPumpAndPumpLastsItsTime) {
   close(p[1]);
 }
 
+// A watch on a hung-up descriptor that asks for nothing must not wake the
+// loop: PumpFor then spends its time in one sleep, not in a spin.
+TEST(LoopReal, WatchAskingForNothingDoesNotSpin) {
+  Loop loop;
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  close(p[1]);  // p[0] now reports a hang-up
+  int calls = 0;
+  int id = loop.Watch(p[0], WatchEvents::Read, [&](WatchEvents) { ++calls; });
+  loop.ChangeWatch(id, WatchEvents{});
+  struct Counter : EventSource {
+    int Fd() const override { return fd; }
+    void Dispatch() override { ++iterations; }
+    int fd = -1;
+    int iterations = 0;
+  } counter;
+  int q[2];
+  ASSERT_EQ(pipe(q), 0);
+  counter.fd = q[0];  // never readable: only counts iterations
+  loop.AddSource(&counter);
+  loop.PumpFor(30);
+  EXPECT_EQ(calls, 0);
+  EXPECT_LE(counter.iterations, 3);
+  loop.RemoveSource(&counter);
+  loop.Unwatch(id);
+  close(p[0]);
+  close(q[0]);
+  close(q[1]);
+}
+
 TEST(LoopReal, RunSleepsUntilTheTimerAndQuits) {
   Loop loop;
   int fired = 0;
