@@ -160,10 +160,13 @@ class LzwDecoder {
         offset_[next] = prevOffset;
         length_[next] = static_cast<uint16_t>(prevLength + 1);
         ++next;
-        if (next == (1u << width) && width < kMaxCodeBits) {
-          ++width;
-          mask = (1u << width) - 1;
-        }
+      }
+      // Wide enough for the next entry. Checked after every code, so that a
+      // minimum code size of 1 (whose roots and control codes already fill
+      // two bits) widens after its first code.
+      if (next >= (1u << width) && width < kMaxCodeBits) {
+        ++width;
+        mask = (1u << width) - 1;
       }
       // A full table stays frozen until a clear code (deferred clear).
       prev = code;

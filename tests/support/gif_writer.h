@@ -100,8 +100,10 @@ inline std::vector<uint8_t> EncodeLzw(const std::vector<uint8_t>& indices, int m
       accBits -= 8;
     }
   };
+  std::vector<size_t> used;  // slots to empty on a clear
   auto reset = [&]() {
-    std::fill(dict.begin(), dict.end(), 0);
+    for (size_t slot : used) dict[slot] = 0;
+    used.clear();
     next = end + 1;
     codesSinceClear = 0;
   };
@@ -112,14 +114,18 @@ inline std::vector<uint8_t> EncodeLzw(const std::vector<uint8_t>& indices, int m
       prefix = c;
       continue;
     }
-    uint16_t& slot = dict[(size_t(prefix) << 8) | c];
+    const size_t key = (size_t(prefix) << 8) | c;
+    uint16_t& slot = dict[key];
     if (slot != 0) {
       prefix = slot;
       continue;
     }
     emit(prefix);
     ++codesSinceClear;
-    if (next < 4096) slot = static_cast<uint16_t>(next++);
+    if (next < 4096) {
+      slot = static_cast<uint16_t>(next++);
+      used.push_back(key);
+    }
     prefix = c;
     const bool full = next >= 4096 && o.clear != ClearPolicy::kNever;
     const bool periodic =

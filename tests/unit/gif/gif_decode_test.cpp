@@ -20,7 +20,9 @@ using platform::gif::Decode;
 using platform::gif::DecodeLzw;
 using platform::gif::Options;
 
-std::vector<uint8_t> Px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return {r, g, b, a}; }
+std::vector<uint8_t> Px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  return {r, g, b, a};
+}
 std::vector<uint8_t> PixelAt(const Animation& a, size_t frame, int x, int y) {
   const size_t i = (size_t(y) * a.width + x) * 4;
   const auto& v = a.frames.at(frame).rgba;
@@ -124,8 +126,11 @@ TEST(GifCompose, DisposalModesPrepareTheNextFrame) {
     int disposal;
     std::vector<uint8_t> pixel1AfterDisposal;
   };
-  const Case cases[] = {{0, Px(0, 255, 0, 255)}, {1, Px(0, 255, 0, 255)}, {2, Px(0, 0, 0, 0)},
-                        {3, Px(255, 0, 0, 255)}, {5, Px(0, 255, 0, 255)}};
+  const Case cases[] = {{0, Px(0, 255, 0, 255)},
+                        {1, Px(0, 255, 0, 255)},
+                        {2, Px(0, 0, 0, 0)},
+                        {3, Px(255, 0, 0, 255)},
+                        {5, Px(0, 255, 0, 255)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.disposal);
     GifSpec s;
@@ -194,7 +199,7 @@ TEST(GifCompose, TransparencyAndTablesPerFrame) {
   f.localPalette = std::vector<Color>{{10, 20, 30}, {40, 50, 60}};
   f.control = true, f.transparent = 1;  // index 1 of the local table
   s.frames.push_back(f);
-  FrameSpec g = Solid(0, 0, 1, 1, 1);  // back to the global table
+  FrameSpec g = Solid(0, 0, 1, 1, 1);   // back to the global table
   g.control = true, g.transparent = 0;  // transparency flag with index 0: only 0 is see-through
   s.frames.push_back(g);
   const auto a = Decode(gif_test::WriteGif(s));
@@ -282,8 +287,8 @@ TEST(GifPolicy, BlockStructureFaults) {
       {"unknown introducer between images", insert(second, {0x99}), 1, true},
       {"zero bytes between blocks are padding", insert(second, {0, 0}), 2, false},
       {"unknown extension skipped", insert(second, {0x21, 0x42, 3, 1, 2, 3, 1, 9, 0}), 2, false},
-      {"plain text skipped", insert(second, {0x21, 0x01, 12, 0, 0, 0, 0, 2, 0, 2, 0, 1, 1, 1, 0, 2, 'h', 'i', 0}),
-       2, false},
+      {"plain text skipped",
+       insert(second, {0x21, 0x01, 12, 0, 0, 0, 0, 2, 0, 2, 0, 1, 1, 1, 0, 2, 'h', 'i', 0}), 2, false},
       {"a control block left at the end is ignored", loopAtEnd, 2, false},
       {"no trailer", noTrailer, 2, true},
       {"bytes after the trailer are ignored", insert(good.size(), {1, 2, 3}), 2, false},
