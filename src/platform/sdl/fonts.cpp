@@ -20,14 +20,14 @@ bool CoversChinese(FcPattern* p) {
   return true;
 }
 
-FontChoice Match(const char* pattern) {
+FontChoice Match(FcConfig* config, const char* pattern) {
   FontChoice out;
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
   if (!pat) return out;
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcConfigSubstitute(config, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  FcPattern* match = FcFontMatch(config, pat, &result);
   if (match) {
     FcChar8* file = nullptr;
     FcChar8* family = nullptr;
@@ -47,12 +47,17 @@ FontChoice Match(const char* pattern) {
 }  // namespace
 
 FontChoice FindCjkFont() {
-  if (!FcInit()) return {};
+  // A configuration of our own, released once the file is known: the font
+  // is looked up once per run and fontconfig is not needed afterwards.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
+  FontChoice found;
   for (const char* pattern : {"WenQuanYi Micro Hei:lang=zh-cn", "Noto Sans CJK SC:lang=zh-cn", "sans:lang=zh-cn"}) {
-    FontChoice c = Match(pattern);
-    if (!c.file.empty()) return c;
+    found = Match(config, pattern);
+    if (!found.file.empty()) break;
   }
-  return {};
+  FcConfigDestroy(config);
+  return found;
 }
 
 Fonts::Fonts() {
