@@ -46,8 +46,22 @@ bool FindRuns(int type, int groupSize, int groups, int maxRank, const RankCounts
   int total = 0;
   for (int16_t c : counts) total += c;
   if (total != b * d) return false;
+  // Every ordinary card must fall inside the run, one group at most per
+  // rank: that bounds the start ranks worth trying. Starts outside the bounds
+  // would leave a card unused and fail on their own; skipping them only
+  // saves time.
+  int lo = maxRank + 1;
+  int hi = 0;
+  for (int r = 1; r <= kMaxRank; ++r) {
+    if (counts[r] <= 0) continue;
+    if (counts[r] > b || r < kMinRank || r > maxRank) return false;
+    lo = std::min(lo, r);
+    hi = std::max(hi, r);
+  }
+  const int first = std::max(kMinRank, hi - d + 1);
+  const int last = std::min(maxRank - d + 1, lo);
   bool found = false;
-  for (int start = kMinRank; start <= maxRank - d + 1; ++start) {
+  for (int start = first; start <= last; ++start) {
     if (out.num >= Readings::kMax) return false;
     RankCounts work = counts;
     Row& row = out.reading[out.num];

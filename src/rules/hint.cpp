@@ -56,10 +56,24 @@ void Scan(int type, int cards, int b, int d, int firstRank, int maxRank, const R
   }
 }
 
+// The hand's own ranks and wild flags, read once per search.
+struct HandRanks {
+  int size = 0;
+  int8_t rank[kHandCapacity] = {};
+  bool wild[kHandCapacity] = {};
+  explicit HandRanks(std::span<const CardCode> hand) {
+    hand = HandView(hand);
+    size = static_cast<int>(hand.size());
+    for (int j = 0; j < size; ++j) {
+      rank[j] = static_cast<int8_t>(RankOf(hand[j]));
+      wild[j] = IsWild(hand[j]);
+    }
+  }
+};
+
 // Cards raised for a candidate row (step 6 of the hint press).
-HandMask CandidateRowCards(std::span<const CardCode> hand, const Row& row, int count) {
-  hand = HandView(hand);
-  const int size = static_cast<int>(hand.size());
+HandMask CandidateRowCards(const HandRanks& hand, const Row& row, int count) {
+  const int size = hand.size;
   count = std::clamp(count, 0, kCols - kColRanks);
   HandMask taken = 0;
   int wildNext = 0;
@@ -67,14 +81,14 @@ HandMask CandidateRowCards(std::span<const CardCode> hand, const Row& row, int c
     const int rank = row[kColRanks + i];
     int found = -1;
     for (int j = 0; j < size; ++j) {
-      if (!Has(taken, j) && RankOf(hand[j]) == rank) {
+      if (hand.rank[j] == rank && !Has(taken, j)) {
         found = j;
         break;
       }
     }
     if (found >= 0) {
       taken |= Bit(found);
-      if (IsWild(hand[found])) ++wildNext;
+      if (hand.wild[found]) ++wildNext;
       continue;
     }
     // Wild cards are expected at the left end of the hand.
@@ -135,7 +149,11 @@ void HintScan(Hints& h, int type, int cards, int groupSize, int groups, int firs
 }
 
 void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& table) {
-  h.Reset();
+  // Rows from num on are kept clear, so only the rows of the last list need
+  // clearing (the whole table is 2 KB; a turn rebuilds it once).
+  for (int k = 0; k < std::min<int>(h.num, Hints::kMax); ++k) h.hint[k] = Row{};
+  h.num = 0;
+  h.index = 0;
   h.ready = true;
   hand = HandView(hand);
   const int type = table.type;
@@ -143,13 +161,14 @@ void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& tabl
   if (g == 0 || table.count < 1) return;
   const int handCount = static_cast<int>(hand.size());
   const RankCounts counts = CountHand(hand);
+  const HandRanks ranks(hand);
 
   // A candidate is listed only when the cards it raises pass the check the
   // play applies: collected, classified against the table type, and some
   // reading allowed on the table.
   auto emit = [&](const Row& row) {
     if (h.num >= Hints::kMax) return false;
-    const HandMask mask = CandidateRowCards(hand, row, RaiseCount(row[kColType], table.count));
+    const HandMask mask = CandidateRowCards(ranks, row, RaiseCount(row[kColType], table.count));
     const Selection sel = SelectedCards(hand, mask);
     const Readings r = Classify(type, sel.Cards());
     if (FirstAllowedReading(r, table) >= 0) h.hint[h.num++] = row;
@@ -167,7 +186,7 @@ void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& tabl
 
 HandMask CandidateCards(std::span<const CardCode> hand, const Hints& h, int k, int tableCount) {
   if (k < 0 || k >= h.num) return 0;
-  return CandidateRowCards(hand, h.hint[k], RaiseCount(h.Type(k), tableCount));
+  return CandidateRowCards(HandRanks(hand), h.hint[k], RaiseCount(h.Type(k), tableCount));
 }
 
 HandMask HintPress(Hints& h, std::span<const CardCode> hand, const TableCombo& table) {

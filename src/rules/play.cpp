@@ -1,16 +1,19 @@
 #include "rules/play.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace rules {
 
 Selection SelectedCards(std::span<const CardCode> hand, HandMask raised) {
   Selection sel;
   const int size = static_cast<int>(std::min<size_t>(hand.size(), kHandCapacity));
+  if (size < 32) raised &= (HandMask{1} << size) - 1;
   // Ordinary cards first, then wild ones: Classify expects wild cards last.
   for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < size; ++i) {
-      if (!Has(raised, i) || WildNibbleOf(hand[i]) != pass) continue;
+    for (HandMask m = raised; m != 0; m &= m - 1) {
+      const int i = std::countr_zero(m);
+      if (WildNibbleOf(hand[i]) != pass) continue;
       sel.cards[sel.n] = hand[i];
       sel.handIndex[sel.n] = static_cast<int8_t>(i);
       ++sel.n;
