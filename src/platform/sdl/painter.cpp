@@ -33,6 +33,8 @@ Painter::Painter(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fo
 Painter::~Painter() {
   for (auto& [key, e] : cache_)
     if (e.texture) SDL_DestroyTexture(e.texture);
+  for (auto& [key, t] : texts_)
+    if (t.texture) SDL_DestroyTexture(t.texture);
 }
 
 void Painter::Sweep() {
@@ -105,21 +107,28 @@ void Painter::SetClip(const ui::Rect& r) {
 
 int Painter::DrawText(const std::string& text, double points, bool bold, ui::Color color, int x, int y) {
   if (text.empty()) return 0;
-  TTF_Font* font = fonts_.Get(points, bold);
-  if (!font) return 0;
-  SDL_Color c{static_cast<Uint8>(ui::RedOf(color)), static_cast<Uint8>(ui::GreenOf(color)),
-              static_cast<Uint8>(ui::BlueOf(color)), 255};
-  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), c);
-  if (!s) return 0;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
-  int w = s->w;
-  if (t) {
-    SDL_Rect d{x, y, s->w, s->h};
-    SDL_RenderCopy(renderer_, t, nullptr, &d);
-    SDL_DestroyTexture(t);
+  std::string key = std::to_string(ui::PointsToPixels(points)) + (bold ? "b" : "n") + std::to_string(color) + ":" + text;
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    TTF_Font* font = fonts_.Get(points, bold);
+    if (!font) return 0;
+    SDL_Color c{static_cast<Uint8>(ui::RedOf(color)), static_cast<Uint8>(ui::GreenOf(color)),
+                static_cast<Uint8>(ui::BlueOf(color)), 255};
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), c);
+    if (!s) return 0;
+    TextEntry e;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    e.width = s->w;
+    e.height = s->h;
+    SDL_FreeSurface(s);
+    it = texts_.emplace(std::move(key), e).first;
   }
-  SDL_FreeSurface(s);
-  return w;
+  it->second.used = true;
+  if (it->second.texture) {
+    SDL_Rect d{x, y, it->second.width, it->second.height};
+    SDL_RenderCopy(renderer_, it->second.texture, nullptr, &d);
+  }
+  return it->second.width;
 }
 
 void Painter::DrawPaintings(const std::vector<ui::Painting>& paintings, int ox, int oy) {
@@ -148,6 +157,15 @@ void Painter::Paint(const ui::Form& form, const std::string& composition) {
     for (const auto& line : fonts_.Wrap(tooltip_, 9, false, 0)) {
       DrawText(line, 9, false, ui::kBlack, box.x + 3, y);
       y += fonts_.LineHeight(9, false);
+    }
+  }
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (!it->second.used) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/ui/form.h"
@@ -41,6 +42,7 @@ class Painter {
   // Drops textures of pictures no longer alive.
   void Sweep();
   size_t CachedTextures() const { return cache_.size(); }
+  size_t CachedTexts() const { return texts_.size(); }
 
  private:
   struct Entry {
@@ -61,6 +63,14 @@ class Painter {
   SDL_Renderer* renderer_;
   Fonts& fonts_;
   std::map<std::pair<const ui::Picture*, int>, Entry> cache_;
+  // Rendered text lines of the last Paint, reused by the next one (a redraw
+  // usually changes one caption); lines not drawn in a Paint are dropped.
+  struct TextEntry {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    bool used = false;
+  };
+  std::unordered_map<std::string, TextEntry> texts_;
   std::string composition_;
   std::string tooltip_;
   int tipX_ = 0, tipY_ = 0;

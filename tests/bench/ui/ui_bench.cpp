@@ -1,6 +1,7 @@
 // Costs of the widget model and the software renderer on a table-sized form:
 // drawing the whole window (what a redraw after any change costs), hit-testing
 // a mouse position, and the automation dump.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -62,6 +63,27 @@ void BM_RenderTableForm(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sdl::RenderForm(t.form, fonts));
 }
 BENCHMARK(BM_RenderTableForm)->Unit(benchmark::kMillisecond);
+
+// A window's redraw after one caption changed: the painter keeps picture
+// textures and the rendered text lines of the previous frame.
+void BM_RepaintTableFormOneCaptionChanged(benchmark::State& state) {
+  TableForm t;
+  sdl::Fonts fonts;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    sdl::Painter painter(renderer, fonts);
+    auto* cash = t.form.Find<ui::Label>("Cash", 0);
+    int n = 0;
+    for (auto _ : state) {
+      cash->SetCaption(std::to_string(++n));
+      painter.Paint(t.form);
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_RepaintTableFormOneCaptionChanged)->Unit(benchmark::kMillisecond);
 
 void BM_HitTest(benchmark::State& state) {
   TableForm t;
