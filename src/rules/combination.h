@@ -74,8 +74,9 @@ bool CountSelection(std::span<const CardCode> cards, RankCounts& counts);
 Readings Classify(int tableType, std::span<const CardCode> cards);
 
 // `FindRuns`(type, groupSize, groups, maxRank, counts): the run search. For
-// every start rank from 3 to maxRank - groups + 1 (ascending) that takes every
-// counted card, appends a reading to `out` (out.num grows). Wild cards fill
+// every start rank from 3 to maxRank - groups + 1 (ascending; maxRank is held
+// at 14, runs never pass the ace) that takes every counted card, appends a
+// reading to `out` (out.num grows). Wild cards fill
 // missing cards; only the first four are written to the wild columns. Returns
 // true when at least one start read and the limit of ten was not reached;
 // reaching the tenth reading stops the search and returns false.

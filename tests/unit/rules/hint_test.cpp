@@ -137,6 +137,23 @@ TEST(HintFollow, Table) {
   }
 }
 
+TEST(CountHand, WildJokersCountTwice) {
+  // A wild joker counts as a wild card and under its own rank; other wild
+  // cards only as wild cards; cards that are no card are not counted.
+  std::vector<CardCode> hand = Cards({"sj*", "9c*", "9d", "bj"});
+  hand.push_back(MakeCard(0, kSpades));
+  const RankCounts counts = CountHand(hand);
+  EXPECT_EQ(counts[0], 2);
+  EXPECT_EQ(counts[kSmallJoker], 1);
+  EXPECT_EQ(counts[9], 1);
+  EXPECT_EQ(counts[kBigJoker], 1);
+  // So a wild small joker answers a single 2 by itself.
+  Hints h;
+  HintFollow(h, Cards({"sj*", "3d"}), Table(kSingle, {"2c"}));
+  ASSERT_EQ(h.num, 1);
+  EXPECT_EQ(h.hint[0][kColRanks], kSmallJoker);
+}
+
 TEST(HintLead, LowestGroupOfFiveToAce) {
   struct Case {
     std::vector<CardCode> hand;
