@@ -23,9 +23,13 @@ namespace {
 // A request line longer than this is not a command: the connection is closed.
 constexpr size_t kMaxLine = 1 << 20;
 
-json Error(const std::string& why) { return json{{"ok", false}, {"error", why}}; }
+json Error(const std::string& why) {
+  return json{{"ok", false}, {"error", why}};
+}
 
-json PictureId(int id) { return id >= 0 ? json(id) : json(nullptr); }
+json PictureId(int id) {
+  return id >= 0 ? json(id) : json(nullptr);
+}
 
 json WidgetJson(const ui::Widget& w) {
   json j;
@@ -75,7 +79,8 @@ json WidgetJson(const ui::Widget& w) {
       if (t.PasswordChar() != 0) {
         // Passwords never leave the process: the dump shows the mask only.
         std::string masked;
-        for (int i = 0, n = ui::utf8::Length(t.Text()); i < n; ++i) ui::utf8::Append(masked, t.PasswordChar());
+        for (int i = 0, n = ui::utf8::Length(t.Text()); i < n; ++i)
+          ui::utf8::Append(masked, t.PasswordChar());
         j["text"] = masked;
       } else {
         j["text"] = t.Text();
@@ -95,7 +100,8 @@ json WidgetJson(const ui::Widget& w) {
       const auto& c = static_cast<const ui::Canvas&>(w);
       j["picture"] = PictureId(c.PictureId());
       json painted = json::array();
-      for (const auto& p : c.Paintings()) painted.push_back(PictureId(p.picture ? p.picture->resourceId : -1));
+      for (const auto& p : c.Paintings())
+        painted.push_back(PictureId(p.picture ? p.picture->resourceId : -1));
       j["painted"] = painted;
       break;
     }
@@ -137,12 +143,12 @@ int KeyCodeFromName(const std::string& name) {
     if (n >= 1 && n <= 12 && std::to_string(n) == name.substr(1)) return ui::key::kF1 + n - 1;
   }
   static const std::pair<const char*, int> kNames[] = {
-      {"Enter", ui::key::kReturn},  {"Return", ui::key::kReturn}, {"Escape", ui::key::kEscape},
+      {"Enter", ui::key::kReturn},  {"Return", ui::key::kReturn},  {"Escape", ui::key::kEscape},
       {"Esc", ui::key::kEscape},    {"Backspace", ui::key::kBack}, {"Tab", ui::key::kTab},
-      {"Space", ui::key::kSpace},   {"Left", ui::key::kLeft},     {"Right", ui::key::kRight},
-      {"Up", ui::key::kUp},         {"Down", ui::key::kDown},     {"Home", ui::key::kHome},
-      {"End", ui::key::kEnd},       {"PageUp", ui::key::kPageUp}, {"PageDown", ui::key::kPageDown},
-      {"Delete", ui::key::kDelete}, {"Shift", ui::key::kShift},   {"Ctrl", ui::key::kControl},
+      {"Space", ui::key::kSpace},   {"Left", ui::key::kLeft},      {"Right", ui::key::kRight},
+      {"Up", ui::key::kUp},         {"Down", ui::key::kDown},      {"Home", ui::key::kHome},
+      {"End", ui::key::kEnd},       {"PageUp", ui::key::kPageUp},  {"PageDown", ui::key::kPageDown},
+      {"Delete", ui::key::kDelete}, {"Shift", ui::key::kShift},    {"Ctrl", ui::key::kControl},
       {"Alt", ui::key::kMenu}};
   for (const auto& [n, code] : kNames)
     if (name == n) return code;
@@ -154,7 +160,7 @@ struct Automation::Client {
   int watch = -1;
   std::string in;
   std::string out;
-  bool busy = false;    // a request of this client is running (handlers may pump the loop)
+  bool busy = false;  // a request of this client is running (handlers may pump the loop)
   bool closed = false;
 };
 
@@ -169,7 +175,8 @@ Automation::~Automation() {
   }
 }
 
-std::unique_ptr<Automation> Automation::FromEnvironment(Loop& loop, ui::Desktop& desktop, std::string* error) {
+std::unique_ptr<Automation> Automation::FromEnvironment(Loop& loop, ui::Desktop& desktop,
+                                                        std::string* error) {
   const char* path = std::getenv("TARNEL_AUTOMATION");
   if (!path || !*path) return nullptr;
   auto a = std::make_unique<Automation>(loop, desktop);
@@ -187,7 +194,7 @@ bool Automation::Listen(const std::string& path, std::string* error) {
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof(addr.sun_path)) return fail("socket path empty or too long");
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) return fail("a file that is not a socket is in the way: " + path);
     ::unlink(path.c_str());
@@ -402,7 +409,8 @@ json Automation::Run(const json& req) {
     int button = ButtonFromName(req);
     if (button < 0) return Error("unknown button");
     std::string action = req.value("action", std::string());
-    if (action != "down" && action != "up" && action != "move") return Error("action must be down, up or move");
+    if (action != "down" && action != "up" && action != "move")
+      return Error("action must be down, up or move");
     auto x = OptionalInt(req, "x"), y = OptionalInt(req, "y");
     if (widget) {
       desktop_.MouseWidget(*widget, action, action == "move" ? 0 : button, shiftMask, x, y);

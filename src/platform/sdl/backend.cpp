@@ -42,28 +42,47 @@ int VirtualKey(SDL_Keycode k) {
   if (k >= SDLK_F1 && k <= SDLK_F12) return ui::key::kF1 + (k - SDLK_F1);
   switch (k) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return ui::key::kReturn;
-    case SDLK_ESCAPE: return ui::key::kEscape;
-    case SDLK_BACKSPACE: return ui::key::kBack;
-    case SDLK_TAB: return ui::key::kTab;
-    case SDLK_SPACE: return ui::key::kSpace;
-    case SDLK_LEFT: return ui::key::kLeft;
-    case SDLK_RIGHT: return ui::key::kRight;
-    case SDLK_UP: return ui::key::kUp;
-    case SDLK_DOWN: return ui::key::kDown;
-    case SDLK_HOME: return ui::key::kHome;
-    case SDLK_END: return ui::key::kEnd;
-    case SDLK_PAGEUP: return ui::key::kPageUp;
-    case SDLK_PAGEDOWN: return ui::key::kPageDown;
-    case SDLK_DELETE: return ui::key::kDelete;
-    case SDLK_INSERT: return 45;
+    case SDLK_KP_ENTER:
+      return ui::key::kReturn;
+    case SDLK_ESCAPE:
+      return ui::key::kEscape;
+    case SDLK_BACKSPACE:
+      return ui::key::kBack;
+    case SDLK_TAB:
+      return ui::key::kTab;
+    case SDLK_SPACE:
+      return ui::key::kSpace;
+    case SDLK_LEFT:
+      return ui::key::kLeft;
+    case SDLK_RIGHT:
+      return ui::key::kRight;
+    case SDLK_UP:
+      return ui::key::kUp;
+    case SDLK_DOWN:
+      return ui::key::kDown;
+    case SDLK_HOME:
+      return ui::key::kHome;
+    case SDLK_END:
+      return ui::key::kEnd;
+    case SDLK_PAGEUP:
+      return ui::key::kPageUp;
+    case SDLK_PAGEDOWN:
+      return ui::key::kPageDown;
+    case SDLK_DELETE:
+      return ui::key::kDelete;
+    case SDLK_INSERT:
+      return 45;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return ui::key::kShift;
+    case SDLK_RSHIFT:
+      return ui::key::kShift;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return ui::key::kControl;
+    case SDLK_RCTRL:
+      return ui::key::kControl;
     case SDLK_LALT:
-    case SDLK_RALT: return ui::key::kMenu;
-    default: return 0;
+    case SDLK_RALT:
+      return ui::key::kMenu;
+    default:
+      return 0;
   }
 }
 
@@ -77,10 +96,14 @@ int ShiftState(Uint16 mod) {
 
 int ButtonOf(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return ui::button::kLeft;
-    case SDL_BUTTON_RIGHT: return ui::button::kRight;
-    case SDL_BUTTON_MIDDLE: return ui::button::kMiddle;
-    default: return ui::button::kNone;
+    case SDL_BUTTON_LEFT:
+      return ui::button::kLeft;
+    case SDL_BUTTON_RIGHT:
+      return ui::button::kRight;
+    case SDL_BUTTON_MIDDLE:
+      return ui::button::kMiddle;
+    default:
+      return ui::button::kNone;
   }
 }
 
@@ -243,7 +266,8 @@ void Backend::Sync() {
                                          std::max(1, form->Width()), std::max(1, form->Height()), flags);
       if (!created->window) continue;
       created->renderer = SDL_CreateRenderer(created->window, -1, 0);
-      if (!created->renderer) created->renderer = SDL_CreateRenderer(created->window, -1, SDL_RENDERER_SOFTWARE);
+      if (!created->renderer)
+        created->renderer = SDL_CreateRenderer(created->window, -1, SDL_RENDERER_SOFTWARE);
       if (created->renderer) created->painter = std::make_unique<Painter>(created->renderer, *fonts_);
       created->borderless = form->Borderless();
       created->caption = form->Caption();
@@ -381,15 +405,20 @@ void Backend::HandleEvent(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_SHOWN: form->MarkDirty(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: desktop_.Activate(form); break;
+        case SDL_WINDOWEVENT_SHOWN:
+          form->MarkDirty();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          desktop_.Activate(form);
+          break;
         case SDL_WINDOWEVENT_CLOSE:
           if (form->on_close_request)
             form->on_close_request();
           else
             form->Hide();
           break;
-        default: break;
+        default:
+          break;
       }
       return;
     }
@@ -402,8 +431,8 @@ void Backend::HandleEvent(const SDL_Event& e) {
       tipFor_ = nullptr;
       // SDL counts clicks in a row: every second one is a double click.
       bool dbl = e.button.clicks >= 2 && e.button.clicks % 2 == 0;
-      desktop_.MouseDown(*form, e.button.x, e.button.y, ButtonOf(e.button.button), ShiftState(SDL_GetModState()),
-                         dbl);
+      desktop_.MouseDown(*form, e.button.x, e.button.y, ButtonOf(e.button.button),
+                         ShiftState(SDL_GetModState()), dbl);
       if (form->MoveDragRequested()) {
         form->ClearMoveDrag();
         if (e.button.button == SDL_BUTTON_LEFT) {
@@ -423,7 +452,8 @@ void Backend::HandleEvent(const SDL_Event& e) {
       }
       ui::Form* form = FormOfWindowId(e.button.windowID);
       if (!form || !form->Enabled()) return;
-      desktop_.MouseUp(*form, e.button.x, e.button.y, ButtonOf(e.button.button), ShiftState(SDL_GetModState()));
+      desktop_.MouseUp(*form, e.button.x, e.button.y, ButtonOf(e.button.button),
+                       ShiftState(SDL_GetModState()));
       return;
     }
     case SDL_MOUSEMOTION: {
@@ -435,7 +465,8 @@ void Backend::HandleEvent(const SDL_Event& e) {
       }
       ui::Form* form = FormOfWindowId(e.motion.windowID);
       if (!form || !form->Enabled()) return;
-      desktop_.MouseMove(*form, e.motion.x, e.motion.y, ButtonsOf(e.motion.state), ShiftState(SDL_GetModState()));
+      desktop_.MouseMove(*form, e.motion.x, e.motion.y, ButtonsOf(e.motion.state),
+                         ShiftState(SDL_GetModState()));
       UpdateHover(*form, e.motion.x, e.motion.y);
       return;
     }
@@ -444,8 +475,8 @@ void Backend::HandleEvent(const SDL_Event& e) {
       if (!w || !w->Enabled()) return;
       if (w->Kind() == ui::WidgetKind::ListBox) {
         auto* list = static_cast<ui::ListBox*>(w);
-        list->SetTopIndex(std::min(list->TopIndex() - 3 * e.wheel.y,
-                                   std::max(0, list->ListCount() - list->VisibleRows())));
+        list->SetTopIndex(
+            std::min(list->TopIndex() - 3 * e.wheel.y, std::max(0, list->ListCount() - list->VisibleRows())));
       } else if (w->Kind() == ui::WidgetKind::TextBox) {
         auto* box = static_cast<ui::TextBox*>(w);
         if (box->MultiLine()) box->SetTopLine(box->TopLine() - 3 * e.wheel.y);
@@ -478,7 +509,8 @@ void Backend::HandleEvent(const SDL_Event& e) {
       if (ui::Form* form = desktop_.ActiveForm()) form->MarkDirty();
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -501,11 +533,20 @@ void Backend::UpdateHover(ui::Form& form, int x, int y) {
   cursorShown_ = p;
   SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
   switch (p) {
-    case ui::MousePointer::Hand: id = SDL_SYSTEM_CURSOR_HAND; break;
-    case ui::MousePointer::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
-    case ui::MousePointer::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
-    case ui::MousePointer::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
-    default: break;
+    case ui::MousePointer::Hand:
+      id = SDL_SYSTEM_CURSOR_HAND;
+      break;
+    case ui::MousePointer::SizeAll:
+      id = SDL_SYSTEM_CURSOR_SIZEALL;
+      break;
+    case ui::MousePointer::IBeam:
+      id = SDL_SYSTEM_CURSOR_IBEAM;
+      break;
+    case ui::MousePointer::Wait:
+      id = SDL_SYSTEM_CURSOR_WAIT;
+      break;
+    default:
+      break;
   }
   SDL_Cursor*& c = cursors_[id];
   if (!c) c = SDL_CreateSystemCursor(id);

@@ -52,7 +52,8 @@ FontChoice FindCjkFont() {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return {};
   FontChoice found;
-  for (const char* pattern : {"WenQuanYi Micro Hei:lang=zh-cn", "Noto Sans CJK SC:lang=zh-cn", "sans:lang=zh-cn"}) {
+  for (const char* pattern :
+       {"WenQuanYi Micro Hei:lang=zh-cn", "Noto Sans CJK SC:lang=zh-cn", "sans:lang=zh-cn"}) {
     found = Match(config, pattern);
     if (!found.file.empty()) break;
   }

@@ -12,7 +12,9 @@
 namespace platform::sdl {
 namespace {
 
-SDL_Rect ToSdl(const ui::Rect& r) { return {r.x, r.y, r.w, r.h}; }
+SDL_Rect ToSdl(const ui::Rect& r) {
+  return {r.x, r.y, r.w, r.h};
+}
 
 ui::Rect Intersect(const ui::Rect& a, const ui::Rect& b) {
   int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -71,7 +73,8 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
   return tex;
 }
 
-void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst) {
+void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src,
+                          const ui::Rect& dst) {
   SDL_Texture* tex = TextureFor(picture, frame);
   if (!tex || dst.w <= 0 || dst.h <= 0) return;
   // Clip the source to the picture, shrinking the destination in proportion.
@@ -107,7 +110,8 @@ void Painter::SetClip(const ui::Rect& r) {
 
 int Painter::DrawText(const std::string& text, double points, bool bold, ui::Color color, int x, int y) {
   if (text.empty()) return 0;
-  std::string key = std::to_string(ui::PointsToPixels(points)) + (bold ? "b" : "n") + std::to_string(color) + ":" + text;
+  std::string key =
+      std::to_string(ui::PointsToPixels(points)) + (bold ? "b" : "n") + std::to_string(color) + ":" + text;
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     TTF_Font* font = fonts_.Get(points, bold);
@@ -141,7 +145,8 @@ void Painter::Paint(const ui::Form& form, const std::string& composition) {
   ui::Rect all{0, 0, form.Width(), form.Height()};
   SDL_RenderSetClipRect(renderer_, nullptr);
   FillRect(all, form.BackColor());
-  if (const auto& pic = form.GetPicture()) DrawPicture(pic, 0, {0, 0, pic->width, pic->height}, {0, 0, pic->width, pic->height});
+  if (const auto& pic = form.GetPicture())
+    DrawPicture(pic, 0, {0, 0, pic->width, pic->height}, {0, 0, pic->width, pic->height});
   DrawPaintings(form.Paintings(), 0, 0);
   DrawChildren(form, nullptr, 0, 0, all);
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -170,7 +175,8 @@ void Painter::Paint(const ui::Form& form, const std::string& composition) {
   }
 }
 
-void Painter::DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy, const ui::Rect& clip) {
+void Painter::DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy,
+                           const ui::Rect& clip) {
   for (const ui::Widget* w : form.ChildrenOf(container))
     if (w->Visible()) DrawWidget(*w, ox, oy, clip);
 }
@@ -336,7 +342,8 @@ std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts) {
   SDL_LockSurface(surface);
   for (int y = 0; y < h; ++y)
     std::memcpy(out.pixels.data() + static_cast<size_t>(y) * w * 4,
-                static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch, w * 4);
+                static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
+                w * 4);
   SDL_UnlockSurface(surface);
   SDL_FreeSurface(surface);
   // The window is opaque: keep the shot opaque whatever the blend left.

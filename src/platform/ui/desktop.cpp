@@ -138,7 +138,9 @@ void FireUp(Widget& w, int button, int shift, int x, int y) {
 
 }  // namespace
 
-Widget* Desktop::Target(Form& form, int x, int y) const { return HitTest(form, x, y); }
+Widget* Desktop::Target(Form& form, int x, int y) const {
+  return HitTest(form, x, y);
+}
 
 void Desktop::MouseDown(Form& form, int x, int y, int button, int shift, bool doubleClick) {
   Activate(&form);

@@ -25,7 +25,9 @@ void Form::Adopt(std::unique_ptr<Widget> w) {
   MarkDirty();
 }
 
-std::vector<Widget*>& Form::ChildListOf(Canvas* container) { return container ? container->children_ : children_; }
+std::vector<Widget*>& Form::ChildListOf(Canvas* container) {
+  return container ? container->children_ : children_;
+}
 
 const std::vector<Widget*>& Form::ChildrenOf(const Canvas* container) const {
   return container ? container->children_ : children_;
@@ -39,12 +41,24 @@ Widget* Form::LoadElementOf(const std::string& name, int index) {
   Widget* w = nullptr;
   Canvas* c = first->Container();
   switch (first->Kind()) {
-    case WidgetKind::Image: w = Create<Image>(name, index, c); break;
-    case WidgetKind::Label: w = Create<Label>(name, index, c); break;
-    case WidgetKind::ListBox: w = Create<ListBox>(name, index, c); break;
-    case WidgetKind::TextBox: w = Create<TextBox>(name, index, c); break;
-    case WidgetKind::WebView: w = Create<WebView>(name, index, c); break;
-    case WidgetKind::Canvas: w = Create<Canvas>(name, index, c); break;
+    case WidgetKind::Image:
+      w = Create<Image>(name, index, c);
+      break;
+    case WidgetKind::Label:
+      w = Create<Label>(name, index, c);
+      break;
+    case WidgetKind::ListBox:
+      w = Create<ListBox>(name, index, c);
+      break;
+    case WidgetKind::TextBox:
+      w = Create<TextBox>(name, index, c);
+      break;
+    case WidgetKind::WebView:
+      w = Create<WebView>(name, index, c);
+      break;
+    case WidgetKind::Canvas:
+      w = Create<Canvas>(name, index, c);
+      break;
   }
   w->CopyPropertiesFrom(*first);
   // A loaded element starts hidden until the code shows it.
@@ -63,7 +77,8 @@ Widget* Form::FindByFullName(const std::string& fullName) const {
   if (open == std::string::npos) return Find(fullName, -1);
   if (fullName.back() != ')' || open + 2 > fullName.size() - 1) return nullptr;
   std::string digits = fullName.substr(open + 1, fullName.size() - open - 2);
-  if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return nullptr;
+  if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+    return nullptr;
   return Find(fullName.substr(0, open), std::stoi(digits));
 }
 
@@ -85,7 +100,9 @@ void Form::SetCaption(std::string v) {
   WindowChanged();
 }
 
-void Form::Move(int left, int top) { Move(left, top, width_, height_); }
+void Form::Move(int left, int top) {
+  Move(left, top, width_, height_);
+}
 
 void Form::Move(int left, int top, int width, int height) {
   width = std::max(0, width);
@@ -144,10 +161,11 @@ void Form::SetPicture(PicturePtr picture) {
   MarkDirty();
 }
 
-void Form::PaintPicture(PicturePtr picture, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
-                        int srcHeight) {
+void Form::PaintPicture(PicturePtr picture, int x, int y, int width, int height, int srcX, int srcY,
+                        int srcWidth, int srcHeight) {
   if (!picture || picture->Empty()) return;
-  paintings_.push_back(MakePaintingForForm(std::move(picture), x, y, width, height, srcX, srcY, srcWidth, srcHeight));
+  paintings_.push_back(
+      MakePaintingForForm(std::move(picture), x, y, width, height, srcX, srcY, srcWidth, srcHeight));
   MarkDirty();
 }
 
@@ -197,7 +215,9 @@ void Form::BringToFront() {
   WindowChanged();
 }
 
-void Form::BeginMoveDrag() { moveDrag_ = true; }
+void Form::BeginMoveDrag() {
+  moveDrag_ = true;
+}
 
 void Form::SetFocus(Widget* w) {
   if (w && (&w->GetForm() != this || !w->CanFocus() || !w->Enabled())) return;
@@ -214,7 +234,9 @@ void Form::SetFocus(Widget* w) {
   }
 }
 
-void Form::MarkDirty() { dirty_ = true; }
+void Form::MarkDirty() {
+  dirty_ = true;
+}
 
 void Form::ClearDirty() {
   dirty_ = false;
@@ -229,7 +251,8 @@ Widget* HitIn(const Form& form, const Canvas* container, int x, int y) {
     Widget* w = *it;
     if (!w->Visible() || !w->Bounds().Contains(x, y)) continue;
     if (w->Kind() == WidgetKind::Canvas) {
-      if (Widget* inner = HitIn(form, static_cast<const Canvas*>(w), x - w->Left(), y - w->Top())) return inner;
+      if (Widget* inner = HitIn(form, static_cast<const Canvas*>(w), x - w->Left(), y - w->Top()))
+        return inner;
     }
     return w;
   }

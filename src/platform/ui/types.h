@@ -14,20 +14,32 @@ using Color = uint32_t;
 constexpr Color Rgb(int r, int g, int b) {
   return static_cast<Color>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int RedOf(Color c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(Color c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int BlueOf(Color c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int RedOf(Color c) {
+  return static_cast<int>(c & 0xFF);
+}
+constexpr int GreenOf(Color c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int BlueOf(Color c) {
+  return static_cast<int>((c >> 16) & 0xFF);
+}
 constexpr Color kBlack = 0x000000;
 constexpr Color kWhite = 0xFFFFFF;
 constexpr Color kButtonFace = 0xC8D0D4;  // the system's 3D face grey
 
 // Windows are laid out in twips: 15 per pixel.
 constexpr int kTwipsPerPixel = 15;
-constexpr int TwipsToPixels(int twips) { return twips / kTwipsPerPixel; }
-constexpr int PixelsToTwips(int px) { return px * kTwipsPerPixel; }
+constexpr int TwipsToPixels(int twips) {
+  return twips / kTwipsPerPixel;
+}
+constexpr int PixelsToTwips(int px) {
+  return px * kTwipsPerPixel;
+}
 
 // Font sizes are in points; the screen has 96 dots per inch.
-constexpr int PointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
+constexpr int PointsToPixels(double points) {
+  return static_cast<int>(points * 96.0 / 72.0 + 0.5);
+}
 
 // Mouse buttons as passed to the mouse handlers (a bit mask).
 namespace button {
@@ -64,8 +76,8 @@ constexpr int kUp = 38;
 constexpr int kRight = 39;
 constexpr int kDown = 40;
 constexpr int kDelete = 46;
-constexpr int k0 = 48;  // '0'..'9' are 48..57
-constexpr int kA = 65;  // 'A'..'Z' are 65..90
+constexpr int k0 = 48;    // '0'..'9' are 48..57
+constexpr int kA = 65;    // 'A'..'Z' are 65..90
 constexpr int kF1 = 112;  // F1..F12 are 112..123
 constexpr int kF2 = 113;
 constexpr int kF3 = 114;

@@ -27,7 +27,9 @@ std::vector<size_t> Boundaries(std::string_view s) {
   return out;
 }
 
-int Length(std::string_view s) { return static_cast<int>(Boundaries(s).size()) - 1; }
+int Length(std::string_view s) {
+  return static_cast<int>(Boundaries(s).size()) - 1;
+}
 
 size_t Offset(std::string_view s, int index) {
   auto b = Boundaries(s);

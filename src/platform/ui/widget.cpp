@@ -8,12 +8,18 @@ namespace platform::ui {
 
 const char* KindName(WidgetKind kind) {
   switch (kind) {
-    case WidgetKind::Image: return "Image";
-    case WidgetKind::Label: return "Label";
-    case WidgetKind::ListBox: return "ListBox";
-    case WidgetKind::TextBox: return "TextBox";
-    case WidgetKind::WebView: return "WebView";
-    case WidgetKind::Canvas: return "Canvas";
+    case WidgetKind::Image:
+      return "Image";
+    case WidgetKind::Label:
+      return "Label";
+    case WidgetKind::ListBox:
+      return "ListBox";
+    case WidgetKind::TextBox:
+      return "TextBox";
+    case WidgetKind::WebView:
+      return "WebView";
+    case WidgetKind::Canvas:
+      return "Canvas";
   }
   return "?";
 }
@@ -26,10 +32,18 @@ std::string Widget::FullName() const {
   return name_ + "(" + std::to_string(index_) + ")";
 }
 
-void Widget::SetLeft(int v) { Set(left_, v); }
-void Widget::SetTop(int v) { Set(top_, v); }
-void Widget::SetWidth(int v) { Set(width_, std::max(0, v)); }
-void Widget::SetHeight(int v) { Set(height_, std::max(0, v)); }
+void Widget::SetLeft(int v) {
+  Set(left_, v);
+}
+void Widget::SetTop(int v) {
+  Set(top_, v);
+}
+void Widget::SetWidth(int v) {
+  Set(width_, std::max(0, v));
+}
+void Widget::SetHeight(int v) {
+  Set(height_, std::max(0, v));
+}
 void Widget::Move(int left, int top) {
   SetLeft(left);
   SetTop(top);
@@ -70,7 +84,9 @@ void Widget::SetEnabled(bool v) {
   if (!v && HasFocus()) form_->SetFocus(nullptr);
 }
 
-void Widget::SetToolTipText(std::string v) { Set(toolTip_, std::move(v)); }
+void Widget::SetToolTipText(std::string v) {
+  Set(toolTip_, std::move(v));
+}
 
 void Widget::ZOrder(int position) {
   auto& list = form_->ChildListOf(container_);
@@ -93,8 +109,12 @@ int Widget::Z() const {
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
-bool Widget::HasFocus() const { return form_->Focused() == this; }
-void Widget::SetFocus() { form_->SetFocus(this); }
+bool Widget::HasFocus() const {
+  return form_->Focused() == this;
+}
+void Widget::SetFocus() {
+  form_->SetFocus(this);
+}
 
 void Widget::Invalidate() {
   dirty_ = true;

@@ -79,9 +79,7 @@ class Widget {
   int Z() const;
   // Windowed widgets (lists, text boxes, web views, canvases) are drawn above
   // the lightweight ones (images, labels).
-  bool Windowed() const {
-    return kind_ != WidgetKind::Image && kind_ != WidgetKind::Label;
-  }
+  bool Windowed() const { return kind_ != WidgetKind::Image && kind_ != WidgetKind::Label; }
 
   // Keyboard focus (text boxes, lists, canvases).
   virtual bool CanFocus() const { return false; }

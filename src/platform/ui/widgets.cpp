@@ -11,10 +11,12 @@ namespace {
 
 // Height of one text line at a font size: the em plus the leading the list
 // and text boxes draw with.
-int LineHeightFor(double points) { return std::max(1, static_cast<int>(PointsToPixels(points) * 1.25 + 0.5)); }
+int LineHeightFor(double points) {
+  return std::max(1, static_cast<int>(PointsToPixels(points) * 1.25 + 0.5));
+}
 
-Painting MakePainting(PicturePtr picture, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
-                      int srcHeight) {
+Painting MakePainting(PicturePtr picture, int x, int y, int width, int height, int srcX, int srcY,
+                      int srcWidth, int srcHeight) {
   Painting p;
   int pw = picture ? picture->width : 0, ph = picture ? picture->height : 0;
   p.src = {srcX, srcY, srcWidth < 0 ? pw - srcX : srcWidth, srcHeight < 0 ? ph - srcY : srcHeight};
@@ -41,7 +43,9 @@ void Image::SetPicture(PicturePtr picture) {
   }
 }
 
-void Image::SetStretch(bool v) { Set(stretch_, v); }
+void Image::SetStretch(bool v) {
+  Set(stretch_, v);
+}
 
 void Image::SetFrame(int frame) {
   int count = picture_ ? static_cast<int>(picture_->frames.size()) : 0;
@@ -80,10 +84,18 @@ void Label::SetFontBold(bool v) {
   Invalidate();
   Fit();
 }
-void Label::SetForeColor(Color c) { Set(foreColor_, c); }
-void Label::SetBackColor(Color c) { Set(backColor_, c); }
-void Label::SetTransparent(bool v) { Set(transparent_, v); }
-void Label::SetAlignment(Alignment a) { Set(alignment_, a); }
+void Label::SetForeColor(Color c) {
+  Set(foreColor_, c);
+}
+void Label::SetBackColor(Color c) {
+  Set(backColor_, c);
+}
+void Label::SetTransparent(bool v) {
+  Set(transparent_, v);
+}
+void Label::SetAlignment(Alignment a) {
+  Set(alignment_, a);
+}
 void Label::SetAutoSize(bool v) {
   if (v == autoSize_) return;
   autoSize_ = v;
@@ -164,7 +176,9 @@ void ListBox::Clear() {
   Invalidate();
 }
 
-void ListBox::SetTopIndex(int i) { Set(topIndex_, std::clamp(i, 0, std::max(0, ListCount() - 1))); }
+void ListBox::SetTopIndex(int i) {
+  Set(topIndex_, std::clamp(i, 0, std::max(0, ListCount() - 1)));
+}
 
 void ListBox::SetListIndex(int i) {
   if (i < -1 || i >= ListCount()) i = -1;
@@ -177,11 +191,19 @@ void ListBox::SetListIndex(int i) {
 void ListBox::SetFontSize(double points) {
   if (points > 0) Set(fontSize_, points);
 }
-void ListBox::SetForeColor(Color c) { Set(foreColor_, c); }
-void ListBox::SetBackColor(Color c) { Set(backColor_, c); }
+void ListBox::SetForeColor(Color c) {
+  Set(foreColor_, c);
+}
+void ListBox::SetBackColor(Color c) {
+  Set(backColor_, c);
+}
 
-int ListBox::ItemHeight() const { return LineHeightFor(fontSize_); }
-int ListBox::VisibleRows() const { return std::max(0, Height() - 4) / ItemHeight(); }
+int ListBox::ItemHeight() const {
+  return LineHeightFor(fontSize_);
+}
+int ListBox::VisibleRows() const {
+  return std::max(0, Height() - 4) / ItemHeight();
+}
 int ListBox::ItemAt(int y) const {
   if (y < 2) return -1;
   int i = topIndex_ + (y - 2) / ItemHeight();
@@ -219,25 +241,43 @@ void TextBox::SetSelStart(int v) {
   Invalidate();
 }
 
-void TextBox::SetSelLength(int v) { Set(selLength_, std::clamp(v, 0, utf8::Length(text_) - selStart_)); }
+void TextBox::SetSelLength(int v) {
+  Set(selLength_, std::clamp(v, 0, utf8::Length(text_) - selStart_));
+}
 
 std::string TextBox::SelText() const {
   size_t a = utf8::Offset(text_, selStart_), b = utf8::Offset(text_, selStart_ + selLength_);
   return text_.substr(a, b - a);
 }
 
-void TextBox::SetMultiLine(bool v) { Set(multiLine_, v); }
-void TextBox::SetPasswordChar(int ch) { Set(passwordChar_, ch); }
+void TextBox::SetMultiLine(bool v) {
+  Set(multiLine_, v);
+}
+void TextBox::SetPasswordChar(int ch) {
+  Set(passwordChar_, ch);
+}
 void TextBox::SetFontSize(double points) {
   if (points > 0) Set(fontSize_, points);
 }
-void TextBox::SetForeColor(Color c) { Set(foreColor_, c); }
-void TextBox::SetBackColor(Color c) { Set(backColor_, c); }
+void TextBox::SetForeColor(Color c) {
+  Set(foreColor_, c);
+}
+void TextBox::SetBackColor(Color c) {
+  Set(backColor_, c);
+}
 
-int TextBox::LineCount() const { return 1 + static_cast<int>(std::count(text_.begin(), text_.end(), '\n')); }
-void TextBox::SetTopLine(int line) { Set(topLine_, std::clamp(line, 0, std::max(0, LineCount() - 1))); }
-int TextBox::LineHeight() const { return LineHeightFor(fontSize_); }
-int TextBox::VisibleLines() const { return std::max(1, (Height() - 4) / LineHeight()); }
+int TextBox::LineCount() const {
+  return 1 + static_cast<int>(std::count(text_.begin(), text_.end(), '\n'));
+}
+void TextBox::SetTopLine(int line) {
+  Set(topLine_, std::clamp(line, 0, std::max(0, LineCount() - 1)));
+}
+int TextBox::LineHeight() const {
+  return LineHeightFor(fontSize_);
+}
+int TextBox::VisibleLines() const {
+  return std::max(1, (Height() - 4) / LineHeight());
+}
 
 void TextBox::ReplaceSelection(const std::string& insert) {
   size_t a = utf8::Offset(text_, selStart_), b = utf8::Offset(text_, selStart_ + selLength_);
@@ -284,11 +324,20 @@ bool TextBox::EditKey(int keyCode) {
       Invalidate();
       if (on_change) on_change();
       return true;
-    case key::kLeft: SetSelStart(selLength_ ? selStart_ : selStart_ - 1); return true;
-    case key::kRight: SetSelStart(selLength_ ? selStart_ + selLength_ : selStart_ + 1); return true;
-    case key::kHome: SetSelStart(0); return true;
-    case key::kEnd: SetSelStart(len); return true;
-    default: return false;
+    case key::kLeft:
+      SetSelStart(selLength_ ? selStart_ : selStart_ - 1);
+      return true;
+    case key::kRight:
+      SetSelStart(selLength_ ? selStart_ + selLength_ : selStart_ + 1);
+      return true;
+    case key::kHome:
+      SetSelStart(0);
+      return true;
+    case key::kEnd:
+      SetSelStart(len);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -352,12 +401,15 @@ void Canvas::SetPicture(PicturePtr picture) {
   Invalidate();
 }
 
-void Canvas::SetBackColor(Color c) { Set(backColor_, c); }
+void Canvas::SetBackColor(Color c) {
+  Set(backColor_, c);
+}
 
 void Canvas::PaintPicture(PicturePtr picture, int x, int y, int width, int height, int srcX, int srcY,
                           int srcWidth, int srcHeight) {
   if (!picture || picture->Empty()) return;
-  paintings_.push_back(MakePainting(std::move(picture), x, y, width, height, srcX, srcY, srcWidth, srcHeight));
+  paintings_.push_back(
+      MakePainting(std::move(picture), x, y, width, height, srcX, srcY, srcWidth, srcHeight));
   Invalidate();
 }
 

@@ -5,9 +5,8 @@
 // inside their lists).
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/automation.h"
 
@@ -55,9 +54,10 @@ struct Table {
   }
 };
 
-const char* kCommands[] = {"dump", "state", "mouse", "click", "dblclick", "key", "text", "screenshot", "bogus"};
-const char* kWidgets[] = {"AnNiu(0)", "AnNiu(1)", "AnNiu(2)", "Chat", "Sysmsg(0)", "Pic1", "Score.Image1(0)",
-                          "AnNiu(",   "Nope.X",   "",         "AnNiu(99999999999)"};
+const char* kCommands[] = {"dump", "state", "mouse",      "click", "dblclick",
+                           "key",  "text",  "screenshot", "bogus"};
+const char* kWidgets[] = {"AnNiu(0)",        "AnNiu(1)", "AnNiu(2)", "Chat", "Sysmsg(0)",         "Pic1",
+                          "Score.Image1(0)", "AnNiu(",   "Nope.X",   "",     "AnNiu(99999999999)"};
 const char* kKeys[] = {"F1", "Enter", "Escape", "Backspace", "Left", "Delete", "Home", "End", "A", "F13", ""};
 const char* kActions[] = {"down", "up", "move", "x"};
 

@@ -1,8 +1,9 @@
 // The automation endpoint: requests answered line by line, input reaching the
 // same handlers as real input, and a round trip over the Unix socket with a
 // screenshot of a headless form.
-#include <gtest/gtest.h>
+#include "platform/automation.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/automation.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/display.h"
 
 namespace platform {
 namespace {
@@ -68,7 +69,8 @@ struct Fixture {
     close->Move(5, 5, 20, 20);
     an2->on_click = [this] { log.push_back("AnNiu_Click 2"); };
     an2->on_mouse_down = [this](int b, int, int x, int y) {
-      log.push_back("AnNiu_MouseDown " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+      log.push_back("AnNiu_MouseDown " + std::to_string(b) + " " + std::to_string(x) + "," +
+                    std::to_string(y));
     };
     close->on_click = [this] { log.push_back("Image1_Click 0"); };
     main.on_key_down = [this](int& k, int) { log.push_back("Form_KeyDown " + std::to_string(k)); };
@@ -77,7 +79,9 @@ struct Fixture {
   }
 };
 
-json Ask(Automation& a, const std::string& line) { return json::parse(a.Handle(line)); }
+json Ask(Automation& a, const std::string& line) {
+  return json::parse(a.Handle(line));
+}
 
 TEST(Automation, DumpListsFormsWidgetsAndMessageBoxes) {
   Fixture fx;
@@ -120,7 +124,8 @@ TEST(Automation, InputCommandsReachTheHandlers) {
     std::vector<std::string> log;
   } cases[] = {
       {R"j({"cmd":"click","widget":"AnNiu(2)"})j", true, {"AnNiu_MouseDown 1 27,15", "AnNiu_Click 2"}},
-      {R"j({"cmd":"mouse","widget":"AnNiu(2)","button":"right","action":"down","x":3,"y":4})j", true,
+      {R"j({"cmd":"mouse","widget":"AnNiu(2)","button":"right","action":"down","x":3,"y":4})j",
+       true,
        {"AnNiu_MouseDown 2 3,4"}},
       // Through hit-testing: the form's client pixel of AnNiu(2) at (5, 6).
       {R"j({"cmd":"mouse","x":163,"y":36,"action":"down"})j", true, {"AnNiu_MouseDown 1 5,6"}},
@@ -222,7 +227,7 @@ TEST(Automation, SocketRoundTripWithScreenshot) {
   unsetenv("TARNEL_AUTOMATION");
   ASSERT_TRUE(a) << error;
   a->screenshot = [&](const ui::Form& f) { return backend.Screenshot(f); };
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(sock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -257,6 +262,35 @@ TEST(Automation, SocketRoundTripWithScreenshot) {
   close(fd);
   a.reset();
   EXPECT_FALSE(std::filesystem::exists(sock)) << "the socket file goes with the endpoint";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Automation, DisplayStartsTheEndpointOnlyWhenAsked) {
+  Loop loop;
+  ui::Desktop desktop;
+  unsetenv("TARNEL_AUTOMATION");
+  {
+    sdl::Display display(loop, desktop);
+    ASSERT_TRUE(display.Start());
+    EXPECT_EQ(display.GetAutomation(), nullptr);
+  }
+  auto dir = std::filesystem::temp_directory_path() / ("tarnel-auto3-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string sock = (dir / "d.sock").string();
+  setenv("TARNEL_AUTOMATION", sock.c_str(), 1);
+  {
+    sdl::Display display(loop, desktop);
+    ASSERT_TRUE(display.Start());
+    ASSERT_NE(display.GetAutomation(), nullptr);
+    EXPECT_TRUE(display.GetAutomation()->screenshot);
+    // With the endpoint on, a message box must not block the loop: it is
+    // recorded and written to stderr.
+    testing::internal::CaptureStderr();
+    display.GetMessageBoxes().Show("警告", "x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "警告: x\n");
+    EXPECT_EQ(desktop.MessageBoxesShown().size(), 1u);
+  }
+  unsetenv("TARNEL_AUTOMATION");
   std::filesystem::remove_all(dir);
 }
 

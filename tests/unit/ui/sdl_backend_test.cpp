@@ -1,10 +1,9 @@
 // The SDL backend under the dummy video driver: software rendering of forms
 // (pictures, z-order, canvases, Chinese text), and SDL events reaching the
 // model's handlers.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include "platform/sdl/backend.h"
 #include "platform/sdl/fonts.h"
@@ -16,7 +15,9 @@ namespace {
 using ui::Rgb;
 
 // 0xAARRGGBB of an opaque colour given as a model colour.
-uint32_t Argb(ui::Color c) { return 0xFF000000u | (ui::RedOf(c) << 16) | (ui::GreenOf(c) << 8) | ui::BlueOf(c); }
+uint32_t Argb(ui::Color c) {
+  return 0xFF000000u | (ui::RedOf(c) << 16) | (ui::GreenOf(c) << 8) | ui::BlueOf(c);
+}
 
 TEST(SdlFonts, AChineseFaceIsFoundAndCoversTheTableTexts) {
   Fonts fonts;

@@ -95,14 +95,16 @@ TEST(WidgetModel, HitTestFindsFrontmostVisibleWidgetAndRoutesDisabledToContainer
   front->ZOrder(0);
   back->ZOrder(0);  // Back is now in front of Front
   const HitCase cases[] = {
-      {8 + 10, 20 + 10, "Back"},      {8 + 60, 20 + 60, "Back"},      {8 + 140, 20 + 140, "Front"},
-      {8 + 210, 20 + 10, "Pic1"},     {8 + 125, 20 + 125, "Chat"},    {8 + 315, 20 + 215, "InnerImg"},
-      {8 + 305, 20 + 205, "Inner"},   {8 + 399, 20 + 299, "Pic1"},    {8 + 400, 20 + 10, nullptr},
-      {2, 2, nullptr},
+      {8 + 10, 20 + 10, "Back"},    {8 + 60, 20 + 60, "Back"},
+      {8 + 140, 20 + 140, "Front"}, {8 + 210, 20 + 10, "Pic1"},
+      {8 + 125, 20 + 125, "Chat"},  {8 + 315, 20 + 215, "InnerImg"},
+      {8 + 305, 20 + 205, "Inner"}, {8 + 399, 20 + 299, "Pic1"},
+      {8 + 400, 20 + 10, nullptr},  {2, 2, nullptr},
   };
   for (const auto& c : cases) {
     Widget* w = HitTest(f, c.x, c.y);
-    EXPECT_EQ(w ? w->FullName() : std::string("<form>"), c.expected ? c.expected : "<form>") << c.x << "," << c.y;
+    EXPECT_EQ(w ? w->FullName() : std::string("<form>"), c.expected ? c.expected : "<form>")
+        << c.x << "," << c.y;
   }
   inner->SetEnabled(false);
   EXPECT_EQ(HitTest(f, 8 + 315, 20 + 215), pic1) << "a disabled canvas passes its children's hits up";
@@ -419,9 +421,14 @@ TEST(WidgetModel, ScreenSizeParsing) {
     const char* text;
     bool ok;
     int w, h;
-  } cases[] = {{"1024x768", true, 1024, 768}, {"800X600", true, 800, 600}, {"x600", false, 0, 0},
-               {"800x", false, 0, 0},         {"0x600", false, 0, 0},      {"80a0x600", false, 0, 0},
-               {"", false, 0, 0},             {"999999x600", false, 0, 0}};
+  } cases[] = {{"1024x768", true, 1024, 768},
+               {"800X600", true, 800, 600},
+               {"x600", false, 0, 0},
+               {"800x", false, 0, 0},
+               {"0x600", false, 0, 0},
+               {"80a0x600", false, 0, 0},
+               {"", false, 0, 0},
+               {"999999x600", false, 0, 0}};
   for (const auto& c : cases) {
     auto s = ParseScreenSize(c.text);
     ASSERT_EQ(s.has_value(), c.ok) << c.text;
