@@ -24,16 +24,21 @@
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
-void OnSignal(int sig) { g_signal = sig; }
+void OnSignal(int sig) {
+  g_signal = sig;
+}
 
-bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+bool Executable(const std::string& path) {
+  return access(path.c_str(), X_OK) == 0;
+}
 
 std::string RandomPassword() {
   static const char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY34679";
   unsigned char bytes[12] = {};
   int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
-    if (read(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes)) std::memset(bytes, 0, sizeof bytes);
+    if (read(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes))
+      std::memset(bytes, 0, sizeof bytes);
     close(fd);
   }
   std::string pw;
@@ -86,7 +91,8 @@ int main(int argc, char** argv) {
     }
   }
   const std::string dir = platform::ProgramFolder();
-  const std::string serverBin = dir + "/tarnel-server", lobbyBin = dir + "/tarnel-lobby", clientBin = dir + "/tarnel";
+  const std::string serverBin = dir + "/tarnel-server", lobbyBin = dir + "/tarnel-lobby",
+                    clientBin = dir + "/tarnel";
   for (const std::string* bin : {&serverBin, &lobbyBin}) {
     if (!Executable(*bin)) {
       std::fprintf(stderr, "tarnel-demo: %s is missing; build it first\n", bin->c_str());
@@ -121,8 +127,8 @@ int main(int argc, char** argv) {
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return 1;
-  pid_t serverPid = Spawn({serverBin, "--listen", "127.0.0.1:0", "--bots", "--accounts", accounts, "--think-ms", think,
-                           "--seed", seed, "--turn-seconds", turn},
+  pid_t serverPid = Spawn({serverBin, "--listen", "127.0.0.1:0", "--bots", "--accounts", accounts,
+                           "--think-ms", think, "--seed", seed, "--turn-seconds", turn},
                           pipeFds[1]);
   close(pipeFds[1]);
   const int serverOut = pipeFds[0];
@@ -143,17 +149,20 @@ int main(int argc, char** argv) {
       continue;
     }
     auto colon = first.rfind(':');
-    if (first.rfind("listening on ", 0) == 0 && colon != std::string::npos) port = std::atoi(first.c_str() + colon + 1);
-    else first.clear();
+    if (first.rfind("listening on ", 0) == 0 && colon != std::string::npos)
+      port = std::atoi(first.c_str() + colon + 1);
+    else
+      first.clear();
   }
   int exitCode = 1;
   if (port == 0) {
     std::fprintf(stderr, "tarnel-demo: the server did not start\n");
   } else {
     std::fprintf(stderr, "tarnel-demo: server on 127.0.0.1:%d with three bots; account \"demo\"\n", port);
-    pid_t lobbyPid = Spawn({lobbyBin, "--caption", "Quillmere", "--server", "127.0.0.1:" + std::to_string(port),
-                            "--user", "demo", "--password", password, "--room", "演示房间", "--", clientBin},
-                           -1);
+    pid_t lobbyPid =
+        Spawn({lobbyBin, "--caption", "Quillmere", "--server", "127.0.0.1:" + std::to_string(port), "--user",
+               "demo", "--password", password, "--room", "演示房间", "--", clientBin},
+              -1);
     bool forwarded = false;
     int status = 0;
     const std::string serverLog = work + "/server.log";

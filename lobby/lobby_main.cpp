@@ -25,14 +25,17 @@
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
-void OnSignal(int sig) { g_signal = sig; }
+void OnSignal(int sig) {
+  g_signal = sig;
+}
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr,
-               "tarnel-lobby: %s\n"
-               "usage: tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
-               "                    [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n",
-               why.c_str());
+  std::fprintf(
+      stderr,
+      "tarnel-lobby: %s\n"
+      "usage: tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
+      "                    [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n",
+      why.c_str());
   return 2;
 }
 
@@ -74,7 +77,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!opt->hall && opt->caption != "Quillmere")
-    std::fprintf(stderr, "tarnel-lobby: without --hall the table looks for the lobby \"Quillmere\", not '%s'\n",
+    std::fprintf(stderr,
+                 "tarnel-lobby: without --hall the table looks for the lobby \"Quillmere\", not '%s'\n",
                  opt->caption.c_str());
   std::fprintf(stderr, "tarnel-lobby: window '%s' is up; starting %s with %s\n", opt->caption.c_str(),
                opt->client[0].c_str(), lobby::CommandLineForLog(*opt).c_str());

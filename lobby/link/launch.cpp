@@ -20,7 +20,9 @@ bool ParsePort(std::string_view s, int& port) {
 }
 
 // A launch field may not contain the separator.
-bool FieldSafe(std::string_view s) { return s.find('$') == std::string_view::npos; }
+bool FieldSafe(std::string_view s) {
+  return s.find('$') == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -123,9 +125,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   return o;
 }
 
-std::string TableCaption(const Options& o) { return "Tarnel - " + o.room; }
+std::string TableCaption(const Options& o) {
+  return "Tarnel - " + o.room;
+}
 
-std::string CaptionTheTableFinds(const Options& o) { return o.hall ? o.caption : "Quillmere"; }
+std::string CaptionTheTableFinds(const Options& o) {
+  return o.hall ? o.caption : "Quillmere";
+}
 
 std::vector<std::string> LaunchFields(const Options& o) {
   return {
@@ -160,20 +166,28 @@ std::string CommandLineForLog(const Options& o) {
   return CommandLine(masked);
 }
 
-uint32_t AnswerTo(uint32_t msg) { return msg == kQueryBusy ? kInGame : 0; }
+uint32_t AnswerTo(uint32_t msg) {
+  return msg == kQueryBusy ? kInGame : 0;
+}
 
 std::string Describe(uint32_t msg, uint32_t wParam) {
   switch (msg) {
-    case kReconnectNow: return "the table is connecting, or its login was refused";
-    case kQueryBusy: return "the table wrote or got its login";
-    case kLeft: return "the table is not in a game (or has left)";
-    case kInGame: return "the table is in a game";
-    case kLoginPending: return "the table's login is not answered yet";
+    case kReconnectNow:
+      return "the table is connecting, or its login was refused";
+    case kQueryBusy:
+      return "the table wrote or got its login";
+    case kLeft:
+      return "the table is not in a game (or has left)";
+    case kInGame:
+      return "the table is in a game";
+    case kLoginPending:
+      return "the table's login is not answered yet";
     case 274:
       if (wParam == 0xF120) return "restore the lobby window";
       if (wParam == 0xF020) return "minimise the lobby window";
       return "system command";
-    default: return "";
+    default:
+      return "";
   }
 }
 

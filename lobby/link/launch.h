@@ -19,8 +19,8 @@ struct Proxy {
 };
 
 struct Options {
-  std::string caption;   // the lobby window's caption
-  std::string host;      // game server
+  std::string caption;  // the lobby window's caption
+  std::string host;     // game server
   int port = 0;
   std::string user;
   std::string password;

@@ -31,9 +31,9 @@ struct View {
   int seat = 0;
   std::span<const rules::CardCode> hand;  // in the client's hand order (rules::SortHand)
   rules::TableCombo table;
-  int lastPlayer = -1;                    // seat of the table combination, -1 when leading
+  int lastPlayer = -1;  // seat of the table combination, -1 when leading
   std::array<int, 4> cardsLeft{};
-  std::array<bool, 4> knownPartner{};     // seats the bot knows to be on its side
+  std::array<bool, 4> knownPartner{};  // seats the bot knows to be on its side
 };
 
 // The bot's move: a play or a pass (never a pass when leading).

@@ -49,7 +49,8 @@ ScoreResult Score(const ScoreInput& in) {
     res.catchTwo = second >= 0 && in.blackSide[second] == winnerBlack;
   }
 
-  uint64_t unit = SatMul(static_cast<uint64_t>(std::max<int64_t>(in.stake, 0)), std::max<uint64_t>(in.multiple, 1));
+  uint64_t unit =
+      SatMul(static_cast<uint64_t>(std::max<int64_t>(in.stake, 0)), std::max<uint64_t>(in.multiple, 1));
   if (in.aceShown) unit = SatMul(unit, 2);
   if (res.catchTwo) unit = SatMul(unit, 2);
   bool capped = false;

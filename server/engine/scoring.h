@@ -8,11 +8,11 @@
 namespace server {
 
 struct ScoreInput {
-  int64_t stake = 100;          // room base stake B
-  int64_t cap = 6400;           // room cap on the stake exchanged per player pair (0 = none)
-  uint32_t wealth = 0;          // wealth-doubling factor; 0 = off
-  uint64_t multiple = 1;        // the game's multiple as broadcast
-  bool aceShown = false;        // 亮牌: some black ace was shown
+  int64_t stake = 100;              // room base stake B
+  int64_t cap = 6400;               // room cap on the stake exchanged per player pair (0 = none)
+  uint32_t wealth = 0;              // wealth-doubling factor; 0 = off
+  uint64_t multiple = 1;            // the game's multiple as broadcast
+  bool aceShown = false;            // 亮牌: some black ace was shown
   std::array<bool, 4> blackSide{};  // holders of the black aces
   std::array<int, 4> rank{};        // finishing ranks 1..4
   std::array<uint64_t, 4> gold{};   // gold before settling
@@ -20,10 +20,10 @@ struct ScoreInput {
 
 struct SeatScore {
   bool win = false;
-  int showMul = 0;      // byte 61: 2 when an ace was shown, else 0
+  int showMul = 0;        // byte 61: 2 when an ace was shown, else 0
   int oneVsThreeMul = 0;  // byte 80: 3 in a game of one against three, else 0
-  int catchTwoMul = 0;  // byte 82: 2 when the winning pair took first and second, else 0
-  bool capped = false;  // byte 156
+  int catchTwoMul = 0;    // byte 82: 2 when the winning pair took first and second, else 0
+  bool capped = false;    // byte 156
   uint64_t subtotal = 0;  // before wealth doubling
   uint64_t total = 0;     // subtotal x wealth factor (or the subtotal without it)
   uint64_t final = 0;     // what actually moved after the gold floor

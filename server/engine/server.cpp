@@ -18,9 +18,9 @@ namespace server {
 
 namespace {
 
-constexpr size_t kMaxOut = 4 << 20;     // a client that stops reading is dropped past this
-constexpr int kMaxInvalid = 1000;       // a client sending this much nonsense is dropped
-constexpr size_t kMaxHeld = 127;        // what a client's receive ring can take at once
+constexpr size_t kMaxOut = 4 << 20;  // a client that stops reading is dropped past this
+constexpr int kMaxInvalid = 1000;    // a client sending this much nonsense is dropped
+constexpr size_t kMaxHeld = 127;     // what a client's receive ring can take at once
 
 bool SetNonBlocking(int fd) {
   int fl = fcntl(fd, F_GETFL);
@@ -30,7 +30,10 @@ bool SetNonBlocking(int fd) {
 }  // namespace
 
 Server::Server(const ServerOptions& options, Accounts accounts, LogFn log)
-    : opt_(options), accounts_(std::move(accounts)), log_(std::move(log)), tokenRng_(static_cast<uint32_t>(options.seed)) {
+    : opt_(options),
+      accounts_(std::move(accounts)),
+      log_(std::move(log)),
+      tokenRng_(static_cast<uint32_t>(options.seed)) {
   const int n = std::max(1, opt_.tables);
   sessions_.resize(static_cast<size_t>(n) * 4);
   for (int t = 0; t < n; ++t) {
@@ -45,7 +48,8 @@ Server::~Server() {
 }
 
 int64_t Server::Now() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -262,7 +266,8 @@ void Server::Deliver(int table, int seat, const Msg& m) {
   const Seat& st = tables_[table]->seat(seat);
   // A dropped player's messages wait for his return (as many as his client
   // can take in; the rest of a long absence is lost).
-  if (st.human && !st.connected && !st.leaving && !st.graceOver && s.held.size() < kMaxHeld) s.held.push_back(m);
+  if (st.human && !st.connected && !st.leaving && !st.graceOver && s.held.size() < kMaxHeld)
+    s.held.push_back(m);
 }
 
 void Server::SeatReleased(int table, int seat) {
@@ -329,8 +334,8 @@ void Server::HandleLogin(int id, const Msg& m) {
   std::fill(password.begin(), password.end(), '\0');
   if (!ok) {
     ++stats_.refusedLogins;
-    log_("connection " + std::to_string(id) + ": login refused for '" + (ValidAccountName(name) ? name : "?") +
-         "'");
+    log_("connection " + std::to_string(id) + ": login refused for '" +
+         (ValidAccountName(name) ? name : "?") + "'");
     reply[15] = 3;  // verification failed
     SendRaw(id, reply, 0);
     conns_[id].closeAfterFlush = true;
@@ -372,8 +377,8 @@ void Server::HandleLogin(int id, const Msg& m) {
   s.token = static_cast<uint16_t>(1 + tokenRng_() % 65535);
   conns_[id].table = table;
   conns_[id].seat = seat;
-  log_("connection " + std::to_string(id) + ": " + name + " logged in, table " + std::to_string(table) + " seat " +
-       std::to_string(seat));
+  log_("connection " + std::to_string(id) + ": " + name + " logged in, table " + std::to_string(table) +
+       " seat " + std::to_string(seat));
   // Reply 18: byte 15 = 1, 11 the turn seconds, 16-115 the advertisement address.
   reply[15] = 1;
   reply[11] = static_cast<uint8_t>(opt_.settings.turnSeconds);
@@ -464,11 +469,13 @@ void Server::Command(const std::string& line) {
     for (auto& tb : tables_) tb->SystemChat(rest);
   } else if (cmd == "status") {
     for (auto& t : tables_) {
-      std::string l = "table " + std::to_string(t->index()) + (t->InGame() ? " in game " : " waiting, last game ") +
-                      std::to_string(t->GameNo()) + ":";
+      std::string l = "table " + std::to_string(t->index()) +
+                      (t->InGame() ? " in game " : " waiting, last game ") + std::to_string(t->GameNo()) +
+                      ":";
       for (int s = 0; s < 4; ++s) {
         const Seat& st = t->seat(s);
-        l += " " + (st.player ? st.player->name + "(" + std::to_string(st.player->gold) + ")" : std::string("-"));
+        l += " " +
+             (st.player ? st.player->name + "(" + std::to_string(st.player->gold) + ")" : std::string("-"));
       }
       log_(l);
     }

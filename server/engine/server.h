@@ -80,7 +80,7 @@ class Server : public Outbox {
     int invalid = 0;
   };
   struct SeatSession {
-    int conn = -1;      // connection id, -1 when none
+    int conn = -1;  // connection id, -1 when none
     uint16_t token = 0;
     std::vector<Msg> held;  // messages kept for a dropped player, sent after reconnecting
   };

@@ -28,7 +28,9 @@ std::array<CardCode, 54> FullDeck() {
   return d;
 }
 
-std::string Name(const Seat& s) { return s.player ? s.player->name : std::string("-"); }
+std::string Name(const Seat& s) {
+  return s.player ? s.player->name : std::string("-");
+}
 
 }  // namespace
 
@@ -57,14 +59,18 @@ int Table::FindSeat(const std::string& name) const {
   return -1;
 }
 
-void Table::Deliver(int seat, const Msg& m) { out_.Deliver(index_, seat, m); }
+void Table::Deliver(int seat, const Msg& m) {
+  out_.Deliver(index_, seat, m);
+}
 
 void Table::Broadcast(const Msg& m) {
   for (int s = 0; s < 4; ++s)
     if (seats_[s].player) Deliver(s, m);
 }
 
-void Table::Log(const std::string& line) { out_.Log("table " + std::to_string(index_) + ": " + line); }
+void Table::Log(const std::string& line) {
+  out_.Log("table " + std::to_string(index_) + ": " + line);
+}
 
 void Table::Refuse(int seat, const char* why) {
   ++seats_[seat].invalid;
@@ -257,7 +263,8 @@ void Table::Disconnect(int seat, int64_t now) {
 
 bool Table::Reconnect(int seat, int64_t now) {
   Seat& st = seats_[seat];
-  if (!st.player || !st.human || st.connected || st.leaving || st.graceOver || st.graceDue <= now) return false;
+  if (!st.player || !st.human || st.connected || st.leaving || st.graceOver || st.graceDue <= now)
+    return false;
   st.connected = true;
   Log(st.player->name + " is back");
   if (actor_ == seat) {
@@ -288,7 +295,8 @@ int64_t Table::NextDeadline() const {
   int64_t due = actor_ >= 0 ? actDue_ : kNever;
   for (const Seat& s : seats_) {
     if (s.player && s.human && !s.connected && !s.leaving && !s.graceOver) due = std::min(due, s.graceDue);
-    if (phase_ == Phase::Waiting && s.player && !s.ready && (!s.human || (s.connected && settings_.readyMs > 0)))
+    if (phase_ == Phase::Waiting && s.player && !s.ready &&
+        (!s.human || (s.connected && settings_.readyMs > 0)))
       due = std::min(due, s.readyDue);
   }
   return due;
@@ -300,7 +308,8 @@ void Table::Advance(int64_t now) {
     bool progress = false;
     for (int s = 0; s < 4; ++s) {
       Seat& st = seats_[s];
-      if (!st.player || !st.human || st.connected || st.leaving || st.graceOver || st.graceDue > now) continue;
+      if (!st.player || !st.human || st.connected || st.leaving || st.graceOver || st.graceDue > now)
+        continue;
       progress = true;
       if (InGame()) {
         st.graceOver = true;
@@ -389,7 +398,8 @@ void Table::StartGame(int64_t now) {
     seats_[s].finishRank = 0;
     for (int k = 0; k < 10; ++k) {
       CardCode c = hands[s][k];
-      seats_[s].hand.push_back(rules::MakeCard(rules::RankOf(c), rules::SuitBitOf(c), rules::IsWild(c), k + 16 * s));
+      seats_[s].hand.push_back(
+          rules::MakeCard(rules::RankOf(c), rules::SuitBitOf(c), rules::IsWild(c), k + 16 * s));
     }
   }
   Log("game " + std::to_string(gameNo_) + " starts");
@@ -746,7 +756,8 @@ void Table::ActFor(int seat, int64_t now) {
   // Never leave the table stuck: a pass, or the lowest single when leading.
   if (!combo_.Leading()) {
     HandlePlay(seat, bot::BuildPass(seat), now);
-  } else if (auto single = bot::BuildPlay(st.hand, rules::Bit(static_cast<int>(st.hand.size()) - 1), combo_, seat)) {
+  } else if (auto single =
+                 bot::BuildPlay(st.hand, rules::Bit(static_cast<int>(st.hand.size()) - 1), combo_, seat)) {
     HandlePlay(seat, *single, now);
   }
 }
@@ -789,7 +800,8 @@ void Table::Settle(int64_t now) {
     PutU32BE(m, 8, static_cast<uint32_t>(settings_.stake));
     m[15] = 0;
     m[16] = static_cast<uint8_t>(st.hand.size());
-    for (size_t j = 0; j < st.hand.size() && j < 10; ++j) PutU32LE(m, 17 + 4 * j, static_cast<uint32_t>(st.hand[j]));
+    for (size_t j = 0; j < st.hand.size() && j < 10; ++j)
+      PutU32LE(m, 17 + 4 * j, static_cast<uint32_t>(st.hand[j]));
     m[60] = static_cast<uint8_t>(st.finishRank);
     m[61] = static_cast<uint8_t>(sc.showMul);
     m[62] = sc.win ? 1 : 2;

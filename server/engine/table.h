@@ -24,18 +24,18 @@
 namespace server {
 
 struct Settings {
-  int turnSeconds = 20;    // per turn, sent in the login reply and every play broadcast
-  int callSeconds = 5;     // the client's ace-call countdown
-  int slackMs = 10000;     // extra time a connected player gets before the server acts for him
-  int64_t stake = 100;     // room base stake B
-  int64_t cap = 0;         // room cap; 0 = 64 x B
-  uint32_t wealth = 0;     // wealth-doubling factor; 0 = off
-  int thinkMs = 800;       // bots' think delay
-  int graceMs = 60000;     // how long a dropped player's seat is kept
-  int readyMs = 20000;     // a seated player not ready by then is marked ready (0: wait for him)
+  int turnSeconds = 20;        // per turn, sent in the login reply and every play broadcast
+  int callSeconds = 5;         // the client's ace-call countdown
+  int slackMs = 10000;         // extra time a connected player gets before the server acts for him
+  int64_t stake = 100;         // room base stake B
+  int64_t cap = 0;             // room cap; 0 = 64 x B
+  uint32_t wealth = 0;         // wealth-doubling factor; 0 = off
+  int thinkMs = 800;           // bots' think delay
+  int graceMs = 60000;         // how long a dropped player's seat is kept
+  int readyMs = 20000;         // a seated player not ready by then is marked ready (0: wait for him)
   uint64_t startGold = 50000;  // gold of a new account and of every bot
-  uint64_t minGold = 0;    // below this a player is removed after a game; 0 = B
-  std::string adName;      // advertisement address in the login reply
+  uint64_t minGold = 0;        // below this a player is removed after a game; 0 = B
+  std::string adName;          // advertisement address in the login reply
   bool botsOnlyGames = false;  // tests and benchmarks: four bots play without a human
 
   int64_t Cap() const { return cap > 0 ? cap : 64 * stake; }
@@ -43,8 +43,8 @@ struct Settings {
 };
 
 struct Player {
-  std::string name;       // account name, 1-16 ASCII characters
-  std::string nickname;   // UTF-8
+  std::string name;      // account name, 1-16 ASCII characters
+  std::string nickname;  // UTF-8
   std::string face = "m1";
   bool bot = false;
   uint64_t gold = 0;
@@ -67,15 +67,15 @@ enum class Phase { Waiting, Calling, Playing };
 struct Seat {
   std::shared_ptr<Player> player;  // null: empty seat
   bool human = false;
-  bool connected = false;   // humans: the connection is up
-  bool leaving = false;     // left during a game: played by the server, freed after it
-  bool graceOver = false;   // dropped and not back in time during a game: as leaving
-  int64_t graceDue = 0;     // dropped humans: when the seat is given up
+  bool connected = false;  // humans: the connection is up
+  bool leaving = false;    // left during a game: played by the server, freed after it
+  bool graceOver = false;  // dropped and not back in time during a game: as leaving
+  int64_t graceDue = 0;    // dropped humans: when the seat is given up
   bool ready = false;
-  int64_t readyDue = 0;     // between games: when a bot marks ready, or a player is marked ready
+  int64_t readyDue = 0;               // between games: when a bot marks ready, or a player is marked ready
   std::vector<rules::CardCode> hand;  // kept in the client's order (rules::SortHand)
-  int finishRank = 0;       // 0 while holding cards
-  int invalid = 0;          // messages refused from this seat
+  int finishRank = 0;                 // 0 while holding cards
+  int invalid = 0;                    // messages refused from this seat
 
   bool Occupied() const { return player != nullptr; }
   // The server decides this seat's moves itself, after the think delay.
@@ -86,9 +86,9 @@ struct TableStats {
   int64_t games = 0;
   int64_t plays = 0;
   int64_t passes = 0;
-  int64_t invalid = 0;      // client messages refused
-  int64_t autoActs = 0;     // moves the server made for humans on time-out
-  int64_t botFallbacks = 0; // bot moves the table refused (should stay 0)
+  int64_t invalid = 0;       // client messages refused
+  int64_t autoActs = 0;      // moves the server made for humans on time-out
+  int64_t botFallbacks = 0;  // bot moves the table refused (should stay 0)
 };
 
 class Table {
@@ -133,9 +133,9 @@ class Table {
   int64_t NextDeadline() const;
 
   // Commands (for tests and the operator).
-  void ChangeGold(int seat, int64_t delta);       // 91 to the player, 92 to the others
-  void Notice(int seat, const std::string& utf8); // 22 to one seat, or all with seat -1
-  void SystemChat(const std::string& utf8);       // 19 with seat 0 to all
+  void ChangeGold(int seat, int64_t delta);        // 91 to the player, 92 to the others
+  void Notice(int seat, const std::string& utf8);  // 22 to one seat, or all with seat -1
+  void SystemChat(const std::string& utf8);        // 19 with seat 0 to all
 
   // Tests: the next game deals these hands (codes without identifiers;
   // jokers must carry the wild flag) instead of a shuffled deck.

@@ -8,11 +8,16 @@ namespace server {
 
 int SeatOfMask(uint8_t mask) {
   switch (mask) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return -1;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 8:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -97,8 +102,12 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
 
 }  // namespace
 
-std::string ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
-std::string FromGbk(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
+std::string ToGbk(std::string_view utf8) {
+  return Convert("GBK", "UTF-8", utf8);
+}
+std::string FromGbk(std::string_view gbk) {
+  return Convert("UTF-8", "GBK", gbk);
+}
 
 std::string LevelTitle(int level) {
   static const char* const kDigits[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};

@@ -40,7 +40,9 @@ enum MsgType : uint8_t {
 };
 
 // Seat masks travel as one bit 1, 2, 4, 8; seats are indexed 0-3 here.
-constexpr uint8_t SeatMask(int seat) { return static_cast<uint8_t>(1u << seat); }
+constexpr uint8_t SeatMask(int seat) {
+  return static_cast<uint8_t>(1u << seat);
+}
 // Seat index of a mask with exactly one of the low four bits set; -1 otherwise.
 int SeatOfMask(uint8_t mask);
 

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   link->Post(lobbyCaption, 274, 0xF120, 0);
   link->Post(lobbyCaption, 771, 0, 0);
   link->Post(lobbyCaption, 274, 0xF020, 7);
-  platform::Timer giveUp(loop, [&] { loop.Quit(1); }, 5000);
+  platform::Timer giveUp(
+      loop, [&] { loop.Quit(1); }, 5000);
   giveUp.SetEnabled(true);
   loop.Run();
   for (uint32_t m : got) out << "answer " << m << "\n";

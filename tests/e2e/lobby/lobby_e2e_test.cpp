@@ -16,7 +16,7 @@ namespace {
 
 std::string Bin(const char* name) {
   const char* dir = std::getenv("TARNEL_BIN");
-  return std::string(dir ? dir : "build/bin") + "/" + name;
+  return std::string(dir && *dir ? dir : TARNEL_BIN_DIR) + "/" + name;
 }
 
 std::string Slurp(const std::string& path) {
@@ -57,8 +57,9 @@ struct Lobby : ::testing::Test {
 };
 
 TEST_F(Lobby, StartsTheClientAndAnswersIt) {
-  LobbyRun r = RunLobby("--caption Quillmere --server 127.0.0.1:4321 --user alice --password pw1 --room Room1 -- " +
-                   std::string(FAKE_TABLE) + " " + outFile + " 7");
+  LobbyRun r =
+      RunLobby("--caption Quillmere --server 127.0.0.1:4321 --user alice --password pw1 --room Room1 -- " +
+               std::string(FAKE_TABLE) + " " + outFile + " 7");
   EXPECT_EQ(r.status, 7);
   const std::string client = Slurp(outFile);
   EXPECT_EQ(client.substr(0, client.find('\n')),
@@ -75,18 +76,21 @@ TEST_F(Lobby, StartsTheClientAndAnswersIt) {
 }
 
 TEST_F(Lobby, HallModeUsesTheGivenCaptions) {
-  LobbyRun r = RunLobby("--caption 'My Hall' --server 127.0.0.1:9 --user bob --password x --hall --room R2 "
-                   "--proxy socks5://u:v@127.0.0.1:1080 -- " +
-                   std::string(FAKE_TABLE) + " " + outFile + " 0");
+  LobbyRun r = RunLobby(
+      "--caption 'My Hall' --server 127.0.0.1:9 --user bob --password x --hall --room R2 "
+      "--proxy socks5://u:v@127.0.0.1:1080 -- " +
+      std::string(FAKE_TABLE) + " " + outFile + " 0");
   EXPECT_EQ(r.status, 0);
   const std::string client = Slurp(outFile);
-  EXPECT_EQ(client.substr(0, client.find('\n')), "bob$x$127.0.0.1$9$R2$5$127.0.0.1$1080$u$v$1$My Hall$Tarnel - R2$0$0$");
+  EXPECT_EQ(client.substr(0, client.find('\n')),
+            "bob$x$127.0.0.1$9$R2$5$127.0.0.1$1080$u$v$1$My Hall$Tarnel - R2$0$0$");
   EXPECT_NE(client.find("answer 1125"), std::string::npos) << client;
   EXPECT_NE(r.out.find("recv 771 0 0\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Lobby, ExitStatusOfAClientThatCannotStart) {
-  LobbyRun r = RunLobby("--caption Quillmere --server 127.0.0.1:9 --user bob --password x -- /nonexistent/client");
+  LobbyRun r =
+      RunLobby("--caption Quillmere --server 127.0.0.1:9 --user bob --password x -- /nonexistent/client");
   EXPECT_EQ(r.status, 127);
   r = RunLobby("--caption Quillmere --server 127.0.0.1:9 --user bob");
   EXPECT_EQ(r.status, 2);

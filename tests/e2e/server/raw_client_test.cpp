@@ -27,7 +27,7 @@ using Msg = std::array<uint8_t, 272>;
 
 std::string Bin(const char* name) {
   const char* dir = std::getenv("TARNEL_BIN");
-  return std::string(dir ? dir : "build/bin") + "/" + name;
+  return std::string(dir && *dir ? dir : TARNEL_BIN_DIR) + "/" + name;
 }
 
 uint32_t U32LE(const Msg& m, int off) {
@@ -170,8 +170,8 @@ struct AccountsFile {
     path = tmpl;
     for (auto& [name, pw] : list) {
       // Through the program's own command: the password on standard input.
-      std::string cmd = "printf '%s\\n' '" + pw + "' | '" + Bin("tarnel-server") + "' --add-account '" + path +
-                        "' '" + name + "' >/dev/null";
+      std::string cmd = "printf '%s\\n' '" + pw + "' | '" + Bin("tarnel-server") + "' --add-account '" +
+                        path + "' '" + name + "' >/dev/null";
       EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
   }
@@ -239,7 +239,8 @@ TEST(ServerE2E, RawClientPlaysAWholeGameAgainstThreeBots) {
         if (m[17] > 0) tableSingle = m[17] == 1 && m[18] == 1 ? ((m[22] & 15) == 1 ? m[20] >> 4 : m[21]) : 99;
         if ((m[6] & 15) == mySeat && m[17] > 0) {
           for (int k = 0; k < m[17]; ++k) {
-            auto it = std::find_if(hand.begin(), hand.end(), [&](uint32_t c) { return (c >> 24) == m[23 + 4 * k]; });
+            auto it = std::find_if(hand.begin(), hand.end(),
+                                   [&](uint32_t c) { return (c >> 24) == m[23 + 4 * k]; });
             ASSERT_NE(it, hand.end());
             hand.erase(it);
           }
@@ -307,7 +308,8 @@ TEST(ServerE2E, RawClientPlaysAWholeGameAgainstThreeBots) {
     EXPECT_LE(r[16], 10);
     if (r[6] == mySeat) {
       EXPECT_EQ(r[16], hand.size());
-      for (int j = 0; j < r[16]; ++j) EXPECT_NE(std::find(hand.begin(), hand.end(), U32LE(r, 17 + 4 * j)), hand.end());
+      for (int j = 0; j < r[16]; ++j)
+        EXPECT_NE(std::find(hand.begin(), hand.end(), U32LE(r, 17 + 4 * j)), hand.end());
     }
   }
   EXPECT_EQ(seats, (std::set<int>{1, 2, 4, 8}));

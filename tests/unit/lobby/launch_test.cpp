@@ -1,16 +1,19 @@
-#include <gtest/gtest.h>
-
 #include "lobby/link/launch.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-std::vector<std::string> Args(std::initializer_list<const char*> a) { return {a.begin(), a.end()}; }
+std::vector<std::string> Args(std::initializer_list<const char*> a) {
+  return {a.begin(), a.end()};
+}
 
 TEST(LobbyLaunch, BuildsTheFifteenFieldsInOrder) {
   std::string error;
-  auto o = lobby::ParseOptions(Args({"--caption", "Quillmere", "--server", "127.0.0.1:4000", "--user", "alice",
-                                     "--password", "pw", "--room", "新手房", "--", "./tarnel", "-v"}),
-                               &error);
+  auto o =
+      lobby::ParseOptions(Args({"--caption", "Quillmere", "--server", "127.0.0.1:4000", "--user", "alice",
+                                "--password", "pw", "--room", "新手房", "--", "./tarnel", "-v"}),
+                          &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(lobby::CommandLine(*o), "alice$pw$127.0.0.1$4000$新手房$0$$0$$$0$Quillmere$Tarnel - 新手房$0$0$");
   EXPECT_EQ(lobby::LaunchFields(*o).size(), 15u);
@@ -18,8 +21,8 @@ TEST(LobbyLaunch, BuildsTheFifteenFieldsInOrder) {
   EXPECT_EQ(lobby::CaptionTheTableFinds(*o), "Quillmere");
   EXPECT_EQ(lobby::CommandLineForLog(*o).find("$pw$"), std::string::npos);
 
-  o = lobby::ParseOptions(Args({"--caption", "Hall X", "--server", "h:1", "--user", "u", "--password", "p", "--hall",
-                                "--proxy", "socks5://pu:pp@proxy.local:1081", "--", "c"}),
+  o = lobby::ParseOptions(Args({"--caption", "Hall X", "--server", "h:1", "--user", "u", "--password", "p",
+                                "--hall", "--proxy", "socks5://pu:pp@proxy.local:1081", "--", "c"}),
                           &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(lobby::CommandLine(*o), "u$p$h$1$Tarnel$5$proxy.local$1081$pu$pp$1$Hall X$Tarnel - Tarnel$0$0$");
@@ -29,16 +32,19 @@ TEST(LobbyLaunch, BuildsTheFifteenFieldsInOrder) {
 
 TEST(LobbyLaunch, RefusesBadOptions) {
   const std::vector<std::vector<std::string>> bad = {
-      Args({"--server", "h:1", "--user", "u", "--password", "p", "--", "c"}),                   // no caption
-      Args({"--caption", "C", "--user", "u", "--password", "p", "--", "c"}),                    // no server
+      Args({"--server", "h:1", "--user", "u", "--password", "p", "--", "c"}),                    // no caption
+      Args({"--caption", "C", "--user", "u", "--password", "p", "--", "c"}),                     // no server
       Args({"--caption", "C", "--server", "h:0", "--user", "u", "--password", "p", "--", "c"}),  // port 0
       Args({"--caption", "C", "--server", "h", "--user", "u", "--password", "p", "--", "c"}),    // no port
-      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p"}),            // no client
-      Args({"--caption", "C", "--server", "h:1", "--user", "a$b", "--password", "p", "--", "c"}),  // separator
-      Args({"--caption", "C", "--server", "h:1", "--user", "seventeen-letters", "--password", "p", "--", "c"}),
-      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--proxy", "http://x:1", "--",
-            "c"}),
-      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--bogus", "x", "--", "c"}),
+      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p"}),             // no client
+      Args(
+          {"--caption", "C", "--server", "h:1", "--user", "a$b", "--password", "p", "--", "c"}),  // separator
+      Args(
+          {"--caption", "C", "--server", "h:1", "--user", "seventeen-letters", "--password", "p", "--", "c"}),
+      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--proxy", "http://x:1",
+            "--", "c"}),
+      Args(
+          {"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--bogus", "x", "--", "c"}),
   };
   for (const auto& a : bad) {
     std::string error;

@@ -1,3 +1,5 @@
+#include "server/engine/accounts.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "server/engine/accounts.h"
 #include "server/engine/wire.h"
 
 namespace {

@@ -50,7 +50,8 @@ struct Referee : server::Outbox {
         }
         const CardCode c = static_cast<CardCode>(server::GetU32LE(m, 16));
         hands[seat].push_back(c);
-        if (rules::RankOf(c) == 14 && (rules::SuitBitOf(c) == 2 || rules::SuitBitOf(c) == 8)) black[seat] = true;
+        if (rules::RankOf(c) == 14 && (rules::SuitBitOf(c) == 2 || rules::SuitBitOf(c) == 8))
+          black[seat] = true;
         break;
       }
       case server::kCallTurn:

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "server/engine/scoring.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,7 +33,7 @@ struct MultCase {
   std::array<bool, 4> black;
   std::array<int, 4> rank;
   uint32_t wealth;
-  uint64_t expectLoserTotal;   // what a loser of the larger side pays (one against three: each of the three)
+  uint64_t expectLoserTotal;  // what a loser of the larger side pays (one against three: each of the three)
   int show, one3, catch2;
   bool capped;
 };

@@ -38,7 +38,9 @@ struct Recorder : server::Outbox {
 };
 
 // A card of a preset hand: jokers carry the wild flag, as the deck deals them.
-inline CardCode C(int rank, int suit) { return rules::MakeCard(rank, suit, rank >= rules::kSmallJoker); }
+inline CardCode C(int rank, int suit) {
+  return rules::MakeCard(rank, suit, rank >= rules::kSmallJoker);
+}
 
 inline std::shared_ptr<server::Player> Human(const std::string& name, uint64_t gold = 50000) {
   auto p = std::make_shared<server::Player>();

@@ -27,9 +27,9 @@ std::array<std::array<CardCode, 10>, 4> CatchTwoHands() {
     h[0][i] = C(3 + i, kDiamonds);
     h[1][i] = C(4 + i, kHearts);
   }
-  h[2] = {C(14, kClubs), C(3, kClubs), C(4, kClubs), C(5, kClubs), C(6, kClubs),
+  h[2] = {C(14, kClubs), C(3, kClubs), C(4, kClubs), C(5, kClubs),  C(6, kClubs),
           C(7, kClubs),  C(8, kClubs), C(9, kClubs), C(10, kClubs), C(11, kClubs)};
-  h[3] = {C(14, kSpades), C(3, kSpades), C(4, kSpades), C(5, kSpades), C(6, kSpades),
+  h[3] = {C(14, kSpades), C(3, kSpades), C(4, kSpades), C(5, kSpades),  C(6, kSpades),
           C(7, kSpades),  C(8, kSpades), C(9, kSpades), C(10, kSpades), C(16, kDiamonds)};
   return h;
 }
@@ -40,7 +40,7 @@ std::vector<CardCode> Straight(int from, int to, int suit) {
   return v;
 }
 
-struct Fixture : ::testing::Test {
+struct ServerTable : ::testing::Test {
   server::Settings settings;
   Recorder rec;
   uint32_t counter = 0;
@@ -67,7 +67,7 @@ struct Fixture : ::testing::Test {
   Msg LastBroadcast(int seat = 0) const { return rec.To(seat, server::kPlayBroadcast).back(); }
 };
 
-TEST_F(Fixture, DealsTenCardsWithIdsAndTheGameNumber) {
+TEST_F(ServerTable, DealsTenCardsWithIdsAndTheGameNumber) {
   StartWith(CatchTwoHands());
   EXPECT_EQ(table->phase(), Phase::Calling);
   for (int s = 0; s < 4; ++s) {
@@ -96,7 +96,7 @@ TEST_F(Fixture, DealsTenCardsWithIdsAndTheGameNumber) {
   EXPECT_TRUE(sawJoker);
 }
 
-TEST_F(Fixture, ShuffledDealsAlwaysHoldBothBlackAces) {
+TEST_F(ServerTable, ShuffledDealsAlwaysHoldBothBlackAces) {
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     Recorder r;
     uint32_t n = 0;
@@ -111,14 +111,15 @@ TEST_F(Fixture, ShuffledDealsAlwaysHoldBothBlackAces) {
       if (sent.m[3] == server::kDeal) {
         const CardCode c = static_cast<CardCode>(server::GetU32LE(sent.m, 16));
         seen.insert(c & 0xFFFF);
-        if (rules::RankOf(c) == 14 && (rules::SuitBitOf(c) == kClubs || rules::SuitBitOf(c) == kSpades)) ++aces;
+        if (rules::RankOf(c) == 14 && (rules::SuitBitOf(c) == kClubs || rules::SuitBitOf(c) == kSpades))
+          ++aces;
       }
     EXPECT_EQ(seen.size(), 40u) << "seed " << seed;  // forty different cards
     EXPECT_EQ(aces, 2) << "seed " << seed;
   }
 }
 
-TEST_F(Fixture, AceCallInSeatOrderShowDoublesTheMultiple) {
+TEST_F(ServerTable, AceCallInSeatOrderShowDoublesTheMultiple) {
   StartWith(CatchTwoHands());
   auto turns = rec.To(0, server::kCallTurn);
   ASSERT_EQ(turns.size(), 1u);
@@ -149,7 +150,7 @@ TEST_F(Fixture, AceCallInSeatOrderShowDoublesTheMultiple) {
   EXPECT_EQ(table->phase(), Phase::Playing);
 }
 
-TEST_F(Fixture, DeclinedCallAndTimeOutDecline) {
+TEST_F(ServerTable, DeclinedCallAndTimeOutDecline) {
   StartWith(CatchTwoHands());
   Answer(2, 2);
   auto calls = rec.To(0, server::kCall);
@@ -166,7 +167,7 @@ TEST_F(Fixture, DeclinedCallAndTimeOutDecline) {
   EXPECT_EQ(table->multiple(), 1u);
 }
 
-TEST_F(Fixture, FirstTurnGoesToTheLowestCardAndCatchTwoEndsTheGame) {
+TEST_F(ServerTable, FirstTurnGoesToTheLowestCardAndCatchTwoEndsTheGame) {
   StartWith(CatchTwoHands());
   Answer(2, 1, kClubs);
   Answer(3, 2);
@@ -230,7 +231,7 @@ TEST_F(Fixture, FirstTurnGoesToTheLowestCardAndCatchTwoEndsTheGame) {
   EXPECT_EQ(notices.back()[15], 0);
 }
 
-TEST_F(Fixture, TrickOverAfterPassesMovesTheLeadOnWhenTheWinnerIsOut) {
+TEST_F(ServerTable, TrickOverAfterPassesMovesTheLeadOnWhenTheWinnerIsOut) {
   auto hands = CatchTwoHands();
   // Seat 1 cannot beat the straight now: it holds a weaker one, 3..Q of hearts
   // minus the 3♥, plus the K♥ (no ten-card run).
@@ -270,7 +271,7 @@ TEST_F(Fixture, TrickOverAfterPassesMovesTheLeadOnWhenTheWinnerIsOut) {
   EXPECT_EQ(table->stats().passes, 5);
 }
 
-TEST_F(Fixture, RefusesForgedAndMalformedPlays) {
+TEST_F(ServerTable, RefusesForgedAndMalformedPlays) {
   StartWith(CatchTwoHands());
   Answer(2, 2);
   Answer(3, 2);
@@ -287,7 +288,12 @@ TEST_F(Fixture, RefusesForgedAndMalformedPlays) {
       {"card not held", [](Msg& m) { m[20] = 0x7F; }},
       {"wrong type", [](Msg& m) { m[18] = rules::kPairRun; }},
       {"unknown kind", [](Msg& m) { m[15] = 7; }},
-      {"short straight claims ten", [](Msg& m) { m[17] = 9; m[18] = rules::kStraight; m[28] = m[29]; }},
+      {"short straight claims ten",
+       [](Msg& m) {
+         m[17] = 9;
+         m[18] = rules::kStraight;
+         m[28] = m[29];
+       }},
   };
   for (const auto& c : cases) {
     Msg m = good;
@@ -305,7 +311,7 @@ TEST_F(Fixture, RefusesForgedAndMalformedPlays) {
   EXPECT_EQ(table->seat(0).hand.size(), 0u);
 }
 
-TEST_F(Fixture, TimeOutPlaysForTheLeaderAndPassesForFollowers) {
+TEST_F(ServerTable, TimeOutPlaysForTheLeaderAndPassesForFollowers) {
   StartWith(CatchTwoHands());
   Answer(2, 2);
   Answer(3, 2);
@@ -326,7 +332,7 @@ TEST_F(Fixture, TimeOutPlaysForTheLeaderAndPassesForFollowers) {
   EXPECT_EQ(table->stats().autoActs, 2);
 }
 
-TEST_F(Fixture, ReconnectWithinGraceKeepsTheSeat) {
+TEST_F(ServerTable, ReconnectWithinGraceKeepsTheSeat) {
   StartWith(CatchTwoHands());
   table->Disconnect(1, T0);
   table->Advance(T0 + settings.graceMs - 1);
@@ -338,7 +344,7 @@ TEST_F(Fixture, ReconnectWithinGraceKeepsTheSeat) {
   EXPECT_FALSE(table->Reconnect(1, T0 + settings.graceMs));
 }
 
-TEST_F(Fixture, DroppedPlayerIsPlayedForAndReplacedAfterGrace) {
+TEST_F(ServerTable, DroppedPlayerIsPlayedForAndReplacedAfterGrace) {
   StartWith(CatchTwoHands());
   Answer(2, 2);
   Answer(3, 2);
@@ -364,7 +370,7 @@ TEST_F(Fixture, DroppedPlayerIsPlayedForAndReplacedAfterGrace) {
   EXPECT_EQ(server::GetField(left[0], 16, 16), "p0");
 }
 
-TEST_F(Fixture, DroppedBetweenGamesIsReplacedWhenGraceEnds) {
+TEST_F(ServerTable, DroppedBetweenGamesIsReplacedWhenGraceEnds) {
   table = std::make_unique<Table>(0, settings, 7, rec, counter);
   table->SeatHuman(0, Human("alice"), T0);
   table->FillWithBots(T0);
@@ -377,7 +383,7 @@ TEST_F(Fixture, DroppedBetweenGamesIsReplacedWhenGraceEnds) {
   EXPECT_EQ(table->phase(), Phase::Waiting);  // no human left: no game
 }
 
-TEST_F(Fixture, APlayerWhoDoesNotMarkReadyIsMarkedReadyByTheServer) {
+TEST_F(ServerTable, APlayerWhoDoesNotMarkReadyIsMarkedReadyByTheServer) {
   table = std::make_unique<Table>(0, settings, 7, rec, counter);
   table->SeatHuman(1, Human("slow"), T0);
   table->FillWithBots(T0);
@@ -391,7 +397,7 @@ TEST_F(Fixture, APlayerWhoDoesNotMarkReadyIsMarkedReadyByTheServer) {
   EXPECT_EQ(server::GetField(ready[0], 16, 16), "slow");
 }
 
-TEST_F(Fixture, PoorPlayerLosesWhatHeHasAndIsRemoved) {
+TEST_F(ServerTable, PoorPlayerLosesWhatHeHasAndIsRemoved) {
   table = std::make_unique<Table>(0, settings, 7, rec, counter);
   for (int s = 0; s < 4; ++s) table->SeatHuman(s, Human("p" + std::to_string(s), s == 2 ? 150 : 50000), T0);
   table->PresetHands(CatchTwoHands());
@@ -416,7 +422,7 @@ TEST_F(Fixture, PoorPlayerLosesWhatHeHasAndIsRemoved) {
   EXPECT_EQ(table->seat(0).player->gold + table->seat(1).player->gold, 100000u + 150u + 200u);
 }
 
-TEST_F(Fixture, LeavingDuringAGameHandsTheSeatOverAfterIt) {
+TEST_F(ServerTable, LeavingDuringAGameHandsTheSeatOverAfterIt) {
   StartWith(CatchTwoHands(), 1);  // seat 0 human, bots at 1-3
   Msg leave = server::NewMsg(server::kTableNotice);
   leave[6] = 1;
@@ -430,7 +436,7 @@ TEST_F(Fixture, LeavingDuringAGameHandsTheSeatOverAfterIt) {
   EXPECT_FALSE(table->seat(0).human);
 }
 
-TEST_F(Fixture, ChatRelayAndWhisper) {
+TEST_F(ServerTable, ChatRelayAndWhisper) {
   StartWith(CatchTwoHands());
   rec.Clear();
   Msg chat = server::NewMsg(server::kChat);
@@ -456,7 +462,7 @@ TEST_F(Fixture, ChatRelayAndWhisper) {
   EXPECT_EQ(rec.To(0, server::kChat)[0][6], 0);
 }
 
-TEST_F(Fixture, GoldCommandsAndNotices) {
+TEST_F(ServerTable, GoldCommandsAndNotices) {
   StartWith(CatchTwoHands());
   rec.Clear();
   table->ChangeGold(1, -70000);
@@ -475,7 +481,7 @@ TEST_F(Fixture, GoldCommandsAndNotices) {
   EXPECT_EQ(server::FromGbk(server::GetField(n[0], 16, 200)), "服务器维护");
 }
 
-TEST_F(Fixture, PlayerInformationForEverySeat) {
+TEST_F(ServerTable, PlayerInformationForEverySeat) {
   table = std::make_unique<Table>(0, settings, 7, rec, counter);
   table->FillWithBots(T0);
   rec.Clear();
