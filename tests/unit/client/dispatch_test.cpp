@@ -1,0 +1,148 @@
+// The dispatcher: token rule, game start, result records, routing to the
+// plug-in.
+#include <gtest/gtest.h>
+
+#include "protocol/dispatch.h"
+#include "session/rings.h"
+#include "session/tick.h"
+#include "support/msg_builders.h"
+#include "support/scripted_prop_plugin.h"
+#include "support/test_client.h"
+
+namespace {
+
+using namespace testing_client;
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.StartConnected();
+    ASSERT_FALSE(t.Ticks(4).has_value());
+    protocol::Dispatch(c(), LoginReply(1));
+    for (uint8_t seat : {2, 4, 8, 1}) {
+      Player p{.ownSeat = 2, .seat = seat, .account = "p" + std::to_string(seat)};
+      protocol::Dispatch(c(), p.Build());
+    }
+    t.socket.TakeSent();
+  }
+  session::Client& c() { return t.c(); }
+  // An active plug-in the test scripts.
+  platform::ScriptedPropPlugin* Plugin(int16_t state = 1) {
+    auto p = std::make_unique<platform::ScriptedPropPlugin>();
+    auto* raw = p.get();
+    c().props.plugin = std::move(p);
+    c().props.g_bPropReady = true;
+    c().Prop_GameDllState = state;
+    return raw;
+  }
+  TestClient t;
+};
+
+TEST_F(DispatchTest, TokenIsTakenFromEveryMessageButTheReconnectReply) {
+  Msg m = Make(77);
+  PutToken(m, 0xAB, 0xCD);
+  protocol::Dispatch(c(), m);
+  EXPECT_EQ(c().g_Token, (std::array<uint8_t, 2>{0xAB, 0xCD}));
+  Msg r = Make(29);
+  r[15] = 1;
+  PutToken(r, 1, 1);
+  protocol::Dispatch(c(), r);
+  EXPECT_EQ(c().g_Token, (std::array<uint8_t, 2>{0xAB, 0xCD}));
+  // Every queued message carries it.
+  Msg k = Make(24, 2);
+  session::SendMsg(c(), k);
+  EXPECT_EQ(c().session.SendBuf[260], 0xAB);
+}
+
+TEST_F(DispatchTest, DealForAnotherSeatChangesNothing) {
+  Msg deal = Make(1, 4);
+  PutU32LE(deal, 268, 384);
+  protocol::Dispatch(c(), deal);
+  EXPECT_FALSE(c().g_bInGame);
+  EXPECT_TRUE(c().g_bNewGame);
+  EXPECT_EQ(c().g_nGameNo, 0u);
+  EXPECT_EQ(c().custom[0].cardNum, 0);
+}
+
+TEST_F(DispatchTest, FirstDealStartsTheGame) {
+  c().SmokeMsg = Make(45, 2);
+  c().Ready_Flag = true;
+  c().MainForm.OK[2]->SetVisible(true);
+  c().frmExit.form.Show();
+  Msg deal = Make(1, 2);
+  PutU32LE(deal, 268, 384);
+  protocol::Dispatch(c(), deal);
+  EXPECT_TRUE(c().g_bInGame);
+  EXPECT_FALSE(c().g_bNewGame);
+  EXPECT_EQ(c().g_bPlayed, 1);
+  EXPECT_EQ(c().g_nGameNo, 384u);
+  EXPECT_FALSE(c().Ready_Flag);
+  EXPECT_FALSE(c().MainForm.TimerKeepAlive.Enabled());
+  EXPECT_FALSE(c().MainForm.OK[2]->Visible());
+  EXPECT_FALSE(c().frmExit.form.Loaded());
+  EXPECT_EQ(c().MainForm.AnNiu[2]->PictureId(), 156);
+  EXPECT_EQ(c().g_AnNiuState[2], 1);
+  // The held prop action is queued and marked sent.
+  EXPECT_EQ(session::SendHeld(c()), 272);
+  EXPECT_EQ(c().SmokeMsg[3], 0);
+  // Every deal message adds one card to each position.
+  EXPECT_EQ(c().custom[0].cardNum, 1);
+  EXPECT_EQ(c().custom[3].cardNum, 1);
+  protocol::Dispatch(c(), deal);
+  EXPECT_EQ(c().custom[1].cardNum, 2);
+  EXPECT_EQ(c().g_nGameNo, 384u);
+}
+
+TEST_F(DispatchTest, FourResultRecordsShowTheSettlementOnceWithoutPlugin) {
+  c().g_bInGame = true;
+  c().Prop_GameDllState = -1;
+  c().Score.State[3]->AddItem("old line");
+  for (int i = 0; i < 3; ++i) {
+    protocol::Dispatch(c(), Make(9, 2));
+    EXPECT_TRUE(c().g_bSettling);
+    EXPECT_TRUE(c().g_bHoldSmoke);
+  }
+  EXPECT_TRUE(c().Score.State[3]->Items().empty());
+  EXPECT_EQ(c().g_nJoinCount, 0);
+  protocol::Dispatch(c(), Make(9, 2));
+  EXPECT_FALSE(c().g_bSettling);
+  EXPECT_FALSE(c().g_bResultPending);
+  EXPECT_EQ(c().results.count, 4);
+  // A fifth record is not stored over the four.
+  Msg extra = Make(9, 8);
+  protocol::Dispatch(c(), extra);
+  EXPECT_EQ(c().results.count, 4);
+  EXPECT_EQ(c().results.records[0][6], 2);
+}
+
+TEST_F(DispatchTest, WithAnActivePluginTheTickReleasesTheSettlement) {
+  auto* plugin = Plugin(1);
+  for (int i = 0; i < 4; ++i) protocol::Dispatch(c(), Make(9, 2));
+  EXPECT_TRUE(c().g_bResultPending);
+  EXPECT_TRUE(c().g_bSettling);
+  EXPECT_NE(std::find(plugin->calls.begin(), plugin->calls.end(), "InitShowEnd()"), plugin->calls.end());
+  ASSERT_FALSE(t.Ticks(1).has_value());
+  EXPECT_FALSE(c().g_bResultPending);
+  EXPECT_FALSE(c().g_bSettling);
+  EXPECT_NE(std::find(plugin->calls.begin(), plugin->calls.end(), "InitShowNext(0)"), plugin->calls.end());
+}
+
+TEST_F(DispatchTest, UnknownTypesGoToAnActivePluginOrNowhere) {
+  Msg odd = Make(200);
+  odd[100] = 7;
+  protocol::Dispatch(c(), odd);  // no plug-in: dropped
+  auto* plugin = Plugin(1);
+  Msg prop = Make(19, 2);
+  PutU32BE(prop, 236, 272);
+  for (const Msg& m : {odd, Make(44), Make(45), prop}) protocol::Dispatch(c(), m);
+  ASSERT_EQ(plugin->received.size(), 4u);
+  EXPECT_EQ(plugin->received[0][100], 7);
+  EXPECT_EQ(plugin->received[3][3], 19);
+  protocol::Dispatch(c(), Make(46));
+  EXPECT_TRUE(c().props.resultInfoArrived);
+  c().Prop_GameDllState = -1;
+  protocol::Dispatch(c(), odd);
+  EXPECT_EQ(plugin->received.size(), 5u);
+}
+
+}  // namespace
