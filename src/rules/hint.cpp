@@ -76,24 +76,26 @@ HandMask CandidateRowCards(const HandRanks& hand, const Row& row, int count) {
   const int size = hand.size;
   count = std::clamp(count, 0, kCols - kColRanks);
   HandMask taken = 0;
-  int wildNext = 0;
   for (int i = 0; i < count; ++i) {
     const int rank = row[kColRanks + i];
+    // An ordinary card of the rank first, then a wild card of that own rank:
+    // a wild card taken for its own rank could not make a missing card.
     int found = -1;
-    for (int j = 0; j < size; ++j) {
-      if (hand.rank[j] == rank && !Has(taken, j)) {
-        found = j;
-        break;
+    for (int pass = 0; found < 0 && pass < 2; ++pass) {
+      for (int j = 0; j < size; ++j) {
+        if (hand.rank[j] == rank && hand.wild[j] == (pass == 1) && !Has(taken, j)) {
+          found = j;
+          break;
+        }
       }
     }
-    if (found >= 0) {
-      taken |= Bit(found);
-      if (hand.wild[found]) ++wildNext;
-      continue;
+    // A missing card is made by the first wild card not yet raised, wherever
+    // it sits: after the deal the hand is in rank order, so wild cards are at
+    // the left end only after the group arrangement.
+    for (int j = 0; found < 0 && j < size; ++j) {
+      if (hand.wild[j] && !Has(taken, j)) found = j;
     }
-    // Wild cards are expected at the left end of the hand.
-    if (wildNext < size) taken |= Bit(wildNext);
-    ++wildNext;
+    if (found >= 0) taken |= Bit(found);
   }
   return taken;
 }
@@ -179,7 +181,18 @@ void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& tabl
   // pairs go up to the big joker, runs and groups stop at the ace.
   const int tableRank = (table.cards[0] / 256) % 256;
   const int maxOwn = (type == kSingle || type == kPair) ? kMaxRank : kAce;
-  Scan(type, table.count, g, table.count / g, tableRank + 1, maxOwn, counts, handCount, emit);
+  if (type == kSingle || type == kPair) {
+    // A single or a pair is read by the cards' own ranks only (a wild card
+    // pairs only with its own rank), so count every card, wild or not, under
+    // its own rank: a wild 2 alone is a single 2.
+    RankCounts own{};
+    for (int j = 0; j < ranks.size; ++j) {
+      if (IsCardRank(ranks.rank[j])) own[ranks.rank[j]] += 1;
+    }
+    Scan(type, table.count, g, table.count / g, tableRank + 1, maxOwn, own, handCount, emit);
+  } else {
+    Scan(type, table.count, g, table.count / g, tableRank + 1, maxOwn, counts, handCount, emit);
+  }
   if (type < kTriple) Scan(kTriple, 3, 3, 1, 5, kAce, counts, handCount, emit);
   if (type < kFour) Scan(kFour, 4, 4, 1, 5, kAce, counts, handCount, emit);
 }

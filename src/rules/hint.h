@@ -50,20 +50,22 @@ void HintScan(Hints& h, int type, int cards, int groupSize, int groups, int firs
 
 // `HintFollow`: rebuilds the list for `table` (h.num, h.index = 0, h.ready =
 // true): combinations of the table's own type from the lowest start that can
-// beat it upward (singles and pairs up to rank 17, runs and groups up to 14),
-// then, under a single, pair or run, every triple 5..14, then, under anything
-// below a four, every four 5..14. Only candidates whose raised cards
-// (CandidateCards), collected and classified as `PlaySelected` does, give a
-// reading allowed on the table are listed, in that order. A table type
-// outside 1..6 lists nothing.
+// beat it upward (singles and pairs up to rank 17, counted by every card's
+// own rank since a wild card pairs only with its own rank; runs and groups up
+// to 14, wild cards filling missing cards), then, under a single, pair or
+// run, every triple 5..14, then, under anything below a four, every four
+// 5..14. Only candidates whose raised cards (CandidateCards), collected and
+// classified as `PlaySelected` does, give a reading allowed on the table are
+// listed, in that order. A table type outside 1..6 lists nothing.
 void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& table);
 
 // The hand entries candidate k raises: 3 cards for a triple, 4 for a four,
 // else `tableCount`. For each position i, the first hand card not yet taken
-// whose own rank equals the candidate's rank at i (a wild card taken this way
-// moves the wild pointer on); when there is none, the card at the wild pointer
-// (wild cards are expected at the left end of the hand), and the pointer
-// moves on. A pointer past the hand raises nothing.
+// whose own rank equals the candidate's rank at i, an ordinary card before a
+// wild one; when there is none, the first wild card of the hand not yet
+// taken, in hand order (the leftmost wild card when the group arrangement has
+// put them at the left end; after the deal they sit in rank order); when
+// there is none either, nothing for that position.
 HandMask CandidateCards(std::span<const CardCode> hand, const Hints& h, int k, int tableCount);
 
 // One hint press while following: builds the list when not ready; returns

@@ -77,6 +77,21 @@ TEST(HintFollow, Table) {
        Table(kPair, {"8s", "8h"}),
        {{2, {9, 9}}, {5, {9, 9, 9}}},
        {"9s 9h", "6c* 9s 9h", "9s 9h"}},
+      {"after the deal the wild card sits in rank order, not at the left end",
+       Cards({"Jd", "9s", "9h", "6c*"}),
+       Table(kPair, {"8s", "8h"}),
+       {{2, {9, 9}}, {5, {9, 9, 9}}},
+       {"9s 9h", "9s 9h 6c*"}},
+      {"a wild 2 alone is a single 2", Cards({"2h*", "Kd"}), Table(kSingle, {"Ac"}), {{1, {15}}}, {"2h*"}},
+      {"two wild 2s are a pair of 2s, or make a triple of Ks", Cards({"2h*", "2c*", "Kd"}),
+       Table(kPair, {"Ac", "Ad"}),
+       {{2, {15, 15}}, {5, {13, 13, 13}}},
+       {"2h* 2c*", "2h* 2c* Kd", "2h* 2c*"}},
+      {"a wild J is kept to make the ace, the ordinary J is played as J",
+       Cards({"Jc*", "Kd", "Qh", "Js", "3c"}),
+       Table(kStraight, {"10s", "Jd", "Qd"}),
+       {{3, {11, 12, 13}}, {3, {12, 13, 14}}},
+       {"Kd Qh Js", "Jc* Kd Qh"}},
       {"four of As: nothing beats it", Cards({"Ks", "Kh", "Kd", "Kc", "bj"}), Table(kFour, {"As", "Ah", "Ad", "Ac"}),
        {}, {"", ""}},
       {"straight 5-6-7: runs from 6, then triples, then fours",
@@ -216,21 +231,28 @@ TEST(HintScan, StopsAtThirtyOneCandidates) {
   EXPECT_EQ(h.Type(30), kTriple);
 }
 
-TEST(CandidateCards, WildCardsComeFromTheLeftEnd) {
-  // Triple of 9s from 9, 9 and the wild card at the left end.
-  auto hand = Cards({"Kd*", "Jd", "9s", "9h"});
+TEST(CandidateCards, MissingCardsComeFromWildCards) {
   Hints h;
   h.num = 1;
   h.hint[0] = Row{kTriple, 9, 0, 0, 0, 9, 9, 9};
-  EXPECT_EQ(Raised(hand, CandidateCards(hand, h, 0, 2)), "Kd* 9s 9h");
-  // A wild card taken by its own rank moves the wild pointer past it.
-  auto two = Cards({"9c*", "Kd*", "9s"});
-  h.hint[0] = Row{kTriple, 9, 0, 0, 0, 9, 9, 9};
-  EXPECT_EQ(Raised(two, CandidateCards(two, h, 0, 1)), "9c* Kd* 9s");
-  // Nothing to take at the pointer: fewer cards, never past the hand.
-  auto none = Cards({"9s"});
-  EXPECT_EQ(Raised(none, CandidateCards(none, h, 0, 1)), "9s");
-  EXPECT_EQ(CandidateCards(none, h, 5, 1), 0u);
+  struct Case {
+    std::vector<CardCode> hand;
+    std::string raised;
+  };
+  const Case cases[] = {
+      // wild card at the left end, as the group arrangement puts it
+      {Cards({"Kd*", "Jd", "9s", "9h"}), "Kd* 9s 9h"},
+      // wild card in rank order, as the deal leaves it: the K is not raised
+      {Cards({"Kd", "Jd", "9s", "9h", "6c*"}), "9s 9h 6c*"},
+      // a wild 9 makes a 9 by its own rank after the ordinary 9
+      {Cards({"9c*", "Kd*", "9s"}), "9c* Kd* 9s"},
+      // nothing to make the missing cards with: fewer cards, never past the hand
+      {Cards({"9s", "Kd"}), "9s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Raised(c.hand, CandidateCards(c.hand, h, 0, 1)), c.raised) << Show(c.hand);
+  const auto hand = Cards({"9s"});
+  EXPECT_EQ(CandidateCards(hand, h, 5, 1), 0u);
+  EXPECT_EQ(CandidateCards(hand, h, -1, 1), 0u);
 }
 
 }  // namespace

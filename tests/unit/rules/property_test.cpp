@@ -220,20 +220,27 @@ TEST(HintProperty, EveryCandidateIsAllowedOnItsTable) {
   EXPECT_GT(candidates, 1000);
 }
 
-TEST(HintProperty, WithoutWildCardsTheHintFindsAnAnswerWheneverOneExists) {
+TEST(HintProperty, TheHintFindsAnAnswerWheneverOneExists) {
+  // In both arrangements a hand is shown in: the deal's rank order (wild
+  // cards among the others) and wild cards at the left end.
   std::mt19937 rng(31);
-  for (int trial = 0; trial < 400; ++trial) {
-    const auto hand = RandomHand(rng, 0);
+  int exists = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    auto hand = RandomHand(rng, trial % 3);
+    SortHand(hand);
+    if (trial % 2) std::stable_partition(hand.begin(), hand.end(), [](CardCode c) { return IsWild(c); });
     const TableCombo table = RandomTable(rng);
-    bool exists = false;
-    for (HandMask m = 1; m < (1u << hand.size()) && !exists; ++m) {
-      exists = FirstAllowedReading(Classify(table.type, SelectedCards(hand, m).Cards()), table) >= 0;
+    bool found = false;
+    for (HandMask m = 1; m < (1u << hand.size()) && !found; ++m) {
+      found = FirstAllowedReading(Classify(table.type, SelectedCards(hand, m).Cards()), table) >= 0;
     }
+    exists += found;
     Hints h;
     HintFollow(h, hand, table);
-    EXPECT_EQ(h.num > 0, exists) << Show(hand) << " on table type " << table.type << " first "
-                                 << table.cards[0] / 256;
+    EXPECT_EQ(h.num > 0, found) << Show(hand) << " on table type " << table.type << " first "
+                                << table.cards[0] / 256;
   }
+  EXPECT_GT(exists, 300);
 }
 
 }  // namespace
