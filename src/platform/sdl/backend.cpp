@@ -436,6 +436,9 @@ void Backend::HandleEvent(const SDL_Event& e) {
       if (form->MoveDragRequested()) {
         form->ClearMoveDrag();
         if (e.button.button == SDL_BUTTON_LEFT) {
+          // The window manager's move takes the mouse: the pressed widget
+          // sees no release.
+          desktop_.ReleaseCapture();
           dragForm_ = form;
           SDL_GetGlobalMouseState(&dragMouseX_, &dragMouseY_);
           dragLeft_ = form->Left();
@@ -449,6 +452,7 @@ void Backend::HandleEvent(const SDL_Event& e) {
       if (dragForm_ && e.button.button == SDL_BUTTON_LEFT) {
         dragForm_ = nullptr;
         SDL_CaptureMouse(SDL_FALSE);
+        return;
       }
       ui::Form* form = FormOfWindowId(e.button.windowID);
       if (!form || !form->Enabled()) return;

@@ -167,6 +167,13 @@ void Desktop::MouseDown(Form& form, int x, int y, int button, int shift, bool do
   }
 }
 
+void Desktop::ReleaseCapture() {
+  captured_ = nullptr;
+  capturedForm_ = nullptr;
+  capturedOnForm_ = false;
+  dblPress_ = false;
+}
+
 void Desktop::MouseUp(Form& form, int x, int y, int button, int shift) {
   bool captured = capturedForm_ == &form;
   Widget* target = captured ? captured_ : Target(form, x, y);

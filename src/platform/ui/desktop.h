@@ -77,6 +77,9 @@ class Desktop {
   // with KeyPreview, then the focused widget), then the remaining characters
   // are typed into a focused text box.
   void TextInput(Form& form, const std::string& utf8);
+  // Ends the capture of the mouse by the pressed widget (before a window
+  // drag): the release then reaches no handler.
+  void ReleaseCapture();
   // The widget the mouse is captured by, or nullptr.
   Widget* Captured() const { return captured_; }
   // The widget last under the mouse (for tooltips and pointers).

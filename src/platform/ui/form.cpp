@@ -133,6 +133,9 @@ void Form::SetEnabled(bool v) {
 void Form::SetTopmost(bool v) {
   if (v == topmost_) return;
   topmost_ = v;
+  // Placing a window topmost also brings it to the top, so "topmost, then
+  // not topmost" raises it even when both happen before the next redraw.
+  if (v) ++raiseSerial_;
   WindowChanged();
 }
 

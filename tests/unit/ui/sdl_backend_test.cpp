@@ -185,6 +185,13 @@ TEST(SdlBackend, ShowsFormsAndTurnsSdlEventsIntoHandlerCalls) {
   SDL_PushEvent(&e);
   backend.Dispatch();
   EXPECT_FALSE(f.MoveDragRequested()) << "the backend took the drag over";
+  log.clear();
+  an->on_mouse_up = [&](int, int, int, int) { log.push_back("up"); };
+  e.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&e);
+  backend.Dispatch();
+  EXPECT_TRUE(log.empty()) << "the window move took the release";
+  EXPECT_EQ(desktop.Captured(), nullptr);
 
   f.Hide();
   backend.Dispatch();

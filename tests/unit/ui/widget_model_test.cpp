@@ -150,6 +150,11 @@ TEST(WidgetModel, SettersMarkDirtyOnlyOnChange) {
   f.SetCaption("Tarnel");
   f.SetOpacity(300);  // clamped to 255, the current value
   EXPECT_FALSE(f.WindowDirty());
+  // Topmost and back again in one go still raises the window.
+  int serial = f.RaiseSerial();
+  f.SetTopmost(true);
+  f.SetTopmost(false);
+  EXPECT_GT(f.RaiseSerial(), serial);
 }
 
 TEST(WidgetModel, ImageTakesPictureSizeUnlessStretched) {
