@@ -165,9 +165,8 @@ inline std::vector<int> InterlaceOrder(int height) {
 }
 
 inline std::vector<uint8_t> WriteGif(const GifSpec& s) {
-  std::vector<uint8_t> out;
   const char* sig = s.gif89a ? "GIF89a" : "GIF87a";
-  out.insert(out.end(), sig, sig + 6);
+  std::vector<uint8_t> out(sig, sig + 6);
   PutU16(out, s.width);
   PutU16(out, s.height);
   uint8_t packed = 0x70;  // colour resolution 8 bits
