@@ -374,6 +374,29 @@ json Automation::Run(const json& req) {
     if (!ui::WritePng(path, *image, &why)) return Error("cannot write " + path + ": " + why);
     return json{{"ok", true}, {"path", path}, {"width", image->width}, {"height", image->height}};
   }
+  if (cmd == "window") {
+    std::string formName = req.value("form", std::string("MainForm"));
+    ui::Form* form = desktop_.FindForm(formName);
+    if (!form) return Error("no form " + formName);
+    if (!form->Visible()) return Error("form " + formName + " is not visible");
+    std::string action = req.value("action", std::string());
+    if (action == "restore") {
+      form->SetWindowState(ui::WindowState::Normal);
+      desktop_.Activate(form);
+    } else if (action == "minimize") {
+      form->SetWindowState(ui::WindowState::Minimized);
+    } else if (action == "activate") {
+      desktop_.Activate(form);
+    } else if (action == "close") {
+      if (form->on_close_request)
+        form->on_close_request();
+      else
+        form->Hide();
+    } else {
+      return Error("action must be restore, minimize, activate or close");
+    }
+    return json{{"ok", true}};
+  }
   if (cmd != "mouse" && cmd != "click" && cmd != "dblclick" && cmd != "key" && cmd != "text")
     return Error("unknown command " + cmd);
 
@@ -395,6 +418,7 @@ json Automation::Run(const json& req) {
     if (!form->Visible()) return Error("form " + formName + " is not visible");
   }
   if (!form->Enabled()) return Error("form " + form->Name() + " is disabled");
+  if (form->Minimized()) return Error("form " + form->Name() + " is minimized");
   int shiftMask = req.value("shift", 0);
 
   if (cmd == "click" || cmd == "dblclick") {

@@ -12,7 +12,11 @@
 //   {"cmd":"key","widget":"Pic1","key":"F1"}    (optional "shift" mask)
 //   {"cmd":"text","widget":"Chat","text":"你好"}
 //   {"cmd":"screenshot","path":"x.png","form":"MainForm"}
-// Input commands call the same handlers as real input. Widgets of forms
+//   {"cmd":"window","form":"MainForm","action":"restore"}
+//                         what the window manager does: "restore",
+//                         "minimize", "activate" or "close" (the close box)
+// Input commands call the same handlers as real input, and like real input
+// they reach only visible, enabled widgets of shown, restored windows. Widgets of forms
 // other than MainForm are named "Form.Widget(i)"; an optional "form" field
 // names the form of mouse and key commands without a widget.
 #pragma once

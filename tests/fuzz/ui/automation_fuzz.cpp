@@ -54,12 +54,12 @@ struct Table {
   }
 };
 
-const char* kCommands[] = {"dump", "state", "mouse",      "click", "dblclick",
-                           "key",  "text",  "screenshot", "bogus"};
+const char* kCommands[] = {"dump", "state", "mouse",      "click",  "dblclick",
+                           "key",  "text",  "screenshot", "window", "bogus"};
 const char* kWidgets[] = {"AnNiu(0)",        "AnNiu(1)", "AnNiu(2)", "Chat", "Sysmsg(0)",         "Pic1",
                           "Score.Image1(0)", "AnNiu(",   "Nope.X",   "",     "AnNiu(99999999999)"};
 const char* kKeys[] = {"F1", "Enter", "Escape", "Backspace", "Left", "Delete", "Home", "End", "A", "F13", ""};
-const char* kActions[] = {"down", "up", "move", "x"};
+const char* kActions[] = {"down", "up", "move", "x", "restore", "minimize", "activate", "close"};
 
 }  // namespace
 
@@ -104,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!answer.is_object() || !answer.contains("ok") || !answer["ok"].is_boolean()) std::abort();
     if (t->chat->SelStart() > static_cast<int>(t->chat->Text().size())) std::abort();
     if (t->list->ListIndex() >= t->list->ListCount() || t->list->ListIndex() < -1) std::abort();
+    // Keep the table reachable after a close or minimise request.
+    if (!t->main.Visible()) t->main.Show();
+    if (t->main.Minimized()) t->main.SetWindowState(ui::WindowState::Normal);
     if (t->list->ListCount() == 0)
       for (int i = 0; i < 5; ++i) t->list->AddItem("line " + std::to_string(i));
   }

@@ -158,6 +158,17 @@ TEST(Automation, InputCommandsReachTheHandlers) {
   fx.log.clear();
   EXPECT_EQ(Ask(a, R"j({"cmd":"click","widget":"Score.Image1(0)"})j")["ok"], true);
   EXPECT_EQ(fx.log, (std::vector<std::string>{"Image1_Click 0"}));
+  // Minimised windows take no input until the window manager restores them.
+  std::vector<std::string> resizes;
+  fx.main.on_resize = [&] { resizes.push_back(fx.main.Minimized() ? "min" : "normal"); };
+  EXPECT_EQ(Ask(a, R"j({"cmd":"window","action":"minimize"})j")["ok"], true);
+  EXPECT_EQ(Ask(a, R"j({"cmd":"click","widget":"AnNiu(2)"})j")["ok"], false);
+  EXPECT_EQ(Ask(a, R"j({"cmd":"window","form":"MainForm","action":"restore"})j")["ok"], true);
+  EXPECT_EQ(resizes, (std::vector<std::string>{"min", "normal"}));
+  EXPECT_EQ(Ask(a, R"j({"cmd":"window","action":"spin"})j")["ok"], false);
+  EXPECT_EQ(Ask(a, R"j({"cmd":"window","form":"Score","action":"close"})j")["ok"], true);
+  EXPECT_FALSE(fx.score.Visible()) << "without a close handler the close box hides the form";
+  EXPECT_EQ(Ask(a, R"j({"cmd":"window","form":"Score","action":"close"})j")["ok"], false);
   fx.an2->SetEnabled(false);
   EXPECT_EQ(Ask(a, R"j({"cmd":"click","widget":"AnNiu(2)"})j")["ok"], false) << "disabled";
 }
