@@ -37,7 +37,6 @@ MainForm::MainForm(platform::Loop& loop)
   for (ui::Label* l : {Nid[0], Cash[0], Level[0]}) {
     l->Move(0, 0, 160, 20);
     l->SetTransparent(true);
-    l->SetForeColor(ui::kWhite);
   }
   imgQmkuang[0] = form.Create<ui::Image>("imgQmkuang", 0, p);
   OK[0] = form.Create<ui::Image>("OK", 0, p);
@@ -81,6 +80,9 @@ MainForm::MainForm(platform::Loop& loop)
   Location->SetFontSize(12);
   imgword1 = form.Create<ui::Image>("imgword1", -1, p);
   imgword2 = form.Create<ui::Image>("imgword2", -1, p);
+  imgword1->SetStretch(true);
+  imgword2->SetStretch(true);
+  Lbchat->SetStretch(true);
   Bank = form.Create<ui::Image>("Bank", -1, p);
   Bank->SetStretch(true);
   Bank->Move(0, 0, 55, 31);

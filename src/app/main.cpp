@@ -1,0 +1,113 @@
+// tarnel: the table client. The lobby starts it with the launch command line
+// (usually one argument; several are joined by single spaces). main() wires
+// the real platform (event loop, TCP socket, lobby link, SDL backend,
+// message boxes, prop plug-in loader, embedded pictures, automation endpoint)
+// to one Client and runs the loop until the program ends.
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "media/image_resource.h"
+#include "platform/automation.h"
+#include "platform/end_program.h"
+#include "platform/lobby_link.h"
+#include "platform/loop.h"
+#include "platform/paths.h"
+#include "platform/plugin.h"
+#include "platform/sdl/backend.h"
+#include "platform/socket.h"
+#include "session/client.h"
+#include "session/startup.h"
+#include "session/state_dump.h"
+
+namespace {
+
+// The client needs its message boxes before the backend that shows them
+// exists (the backend draws the client's own desktop).
+class ForwardingMessageBoxes final : public platform::MessageBoxes {
+ public:
+  void Show(const std::string& title, const std::string& text) override {
+    if (target) {
+      target->Show(title, text);
+    } else {
+      std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+  }
+  platform::MessageBoxes* target = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+
+  platform::Loop loop;
+  platform::TcpSocket socket(loop);
+  const std::string runtime = platform::UserRuntimeFolder();
+  std::string why;
+  std::unique_ptr<platform::LobbyLink> lobby = platform::OpenUnixLobbyLink(loop, runtime, &why);
+  if (!lobby) {
+    std::fprintf(stderr, "tarnel: %s: %s\n", runtime.c_str(), why.c_str());
+    return 1;
+  }
+  ForwardingMessageBoxes boxes;
+  media::PictureCache pictures;
+
+  session::Services services;
+  services.loop = &loop;
+  services.socket = &socket;
+  services.lobby = lobby.get();
+  services.messageBoxes = &boxes;
+  services.loadPlugin = [](const std::string& path, std::string* reason) {
+    return platform::LoadPropPlugin(path, reason);
+  };
+  services.loadPicture = [&pictures](int id) { return pictures.Get(id); };
+  services.loadDesignPicture = [](const std::string& name) { return media::DecodeDesignPicture(name); };
+  services.programFolder = platform::ProgramFolder();
+  services.runtimeFolder = runtime;
+
+  int status = 0;
+  {
+    session::Client client(std::move(services));
+
+    platform::sdl::Backend backend(loop, client.desktop);
+    std::string sdlError;
+    if (!backend.Start(&sdlError)) std::fprintf(stderr, "tarnel: no display: %s\n", sdlError.c_str());
+    client.services.screen = platform::ScreenSize();
+    client.desktop.SetScreenSize(client.services.screen);
+
+    std::string automationError;
+    std::unique_ptr<platform::Automation> automation =
+        platform::Automation::FromEnvironment(loop, client.desktop, &automationError);
+    if (!automation && !automationError.empty())
+      std::fprintf(stderr, "tarnel: automation: %s\n", automationError.c_str());
+    if (automation) {
+      automation->state = [&client] { return session::StateJson(client); };
+      automation->screenshot = [&backend](const platform::ui::Form& form) { return backend.Screenshot(form); };
+    }
+    platform::sdl::SdlMessageBoxes sdlBoxes(backend.Started() ? &backend : nullptr, automation != nullptr);
+    platform::ui::RecordingMessageBoxes recorded(client.desktop, sdlBoxes);
+    boxes.target = &recorded;
+
+    // Closing the table window (or the session asking the program to end)
+    // is the orderly shutdown.
+    client.MainForm.form.on_close_request = [&client] { session::Form_Unload(client); };
+    backend.on_quit = [&client] { session::Form_Unload(client); };
+
+    try {
+      session::Form_Load(client, commandLine);
+      loop.Run();
+    } catch (const platform::ProgramEnded& e) {
+      status = e.Status();
+    }
+    socket.Close();
+    boxes.target = nullptr;
+  }
+  return status;
+}

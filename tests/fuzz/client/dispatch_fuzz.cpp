@@ -1,0 +1,120 @@
+// Feeds messages to the dispatcher from four table states: fresh (just
+// connected), seated (login accepted, four players), in game (first deal
+// taken) and settling (two result records in). The first input byte picks the
+// state; the rest is cut into 272-byte messages (a short tail is zero-filled).
+// Whatever arrives, the client must not crash, read out of bounds or index an
+// array with a value from the message; the program may end (ProgramEnded).
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "media/image_resource.h"
+#include "platform/end_program.h"
+#include "platform/loop.h"
+#include "platform/message_boxes.h"
+#include "protocol/dispatch.h"
+#include "session/client.h"
+#include "session/startup.h"
+#include "support/fake_socket.h"
+#include "support/recording_lobby_link.h"
+
+namespace {
+
+class SilentBoxes final : public platform::MessageBoxes {
+ public:
+  void Show(const std::string&, const std::string&) override {}
+};
+
+// Pictures decode once for the whole run.
+media::PictureCache& Pictures() {
+  static media::PictureCache cache;
+  return cache;
+}
+platform::ui::PicturePtr Design(const std::string& name) {
+  static std::map<std::string, platform::ui::PicturePtr> cache;
+  auto it = cache.find(name);
+  if (it == cache.end()) it = cache.emplace(name, media::DecodeDesignPicture(name)).first;
+  return it->second;
+}
+
+protocol::Msg Make(uint8_t type, uint8_t seat) {
+  protocol::Msg m{};
+  m[3] = type;
+  m[6] = seat;
+  return m;
+}
+
+protocol::Msg PlayerInfo(uint8_t seat, const char* account) {
+  protocol::Msg m = Make(20, 2);
+  std::memcpy(m.data() + 168, account, std::strlen(account));
+  std::memcpy(m.data() + 16, account, std::strlen(account));
+  m[226] = seat;
+  m[97] = 0x10;  // some gold
+  m[234] = 2;    // wealth doubling
+  return m;
+}
+
+struct Rig {
+  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
+  platform::FakeSocket socket{*loop};
+  platform::RecordingLobbyLink lobby{loop.get()};
+  SilentBoxes boxes;
+  std::string folder;
+  std::unique_ptr<session::Client> client;
+
+  Rig() {
+    char tmpl[] = "/tmp/tarnel-fuzz-XXXXXX";
+    folder = ::mkdtemp(tmpl);
+    lobby.windows.insert("Quillmere");
+    session::Services s;
+    s.loop = loop.get();
+    s.socket = &socket;
+    s.lobby = &lobby;
+    s.messageBoxes = &boxes;
+    s.loadPicture = [](int id) { return Pictures().Get(id); };
+    s.loadDesignPicture = [](const std::string& name) { return Design(name); };
+    s.programFolder = folder;
+    s.runtimeFolder = folder;
+    client = std::make_unique<session::Client>(std::move(s));
+  }
+  ~Rig() {
+    client.reset();
+    std::string cmd = folder + "/tarnel.lock";
+    ::unlink(cmd.c_str());
+    ::rmdir(folder.c_str());
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  Rig rig;
+  session::Client& c = *rig.client;
+  try {
+    session::Form_Load(c, "alice$pw$127.0.0.1$6000$room$0$$0$$$0$$$0$0$");
+    rig.loop->Advance(0);
+    const int state = data[0] % 4;
+    if (state >= 1) {
+      protocol::Msg login = Make(18, 0);
+      login[15] = 1;
+      protocol::Dispatch(c, login);
+      const char* names[4] = {"alice", "bob", "carol", "dave"};
+      const uint8_t seats[4] = {2, 4, 8, 1};
+      for (int i = 0; i < 4; ++i) protocol::Dispatch(c, PlayerInfo(seats[i], names[i]));
+    }
+    if (state >= 2) protocol::Dispatch(c, Make(1, 2));
+    if (state == 3)
+      for (int i = 0; i < 2; ++i) protocol::Dispatch(c, Make(9, 2));
+    for (size_t at = 1; at < size; at += protocol::kMsgLen) {
+      protocol::Msg m{};
+      std::memcpy(m.data(), data + at, std::min<size_t>(protocol::kMsgLen, size - at));
+      protocol::Dispatch(c, m);
+      rig.loop->Advance(50);
+    }
+  } catch (const platform::ProgramEnded&) {
+  }
+  return 0;
+}
