@@ -1,5 +1,6 @@
 #include "session/reconnect.h"
 
+#include "dialogs/window_services.h"
 #include "session/rings.h"
 
 namespace session {
@@ -11,6 +12,10 @@ void TimerKeepAlive_Timer(Client& c) {
   SendMsg(c, msg);
 }
 
-void LoadReconnectDialog(Client& c) { c.frmReconnect.form.Load(); }
+void LoadReconnectDialog(Client& c) {
+  // The dialog is semi-transparent wherever it is shown.
+  dialogs::SetConstantOpacity(c.frmReconnect.form);
+  c.frmReconnect.form.Load();
+}
 
 }  // namespace session

@@ -1,6 +1,17 @@
 #include "table/pictures.h"
 
+#include "media/image_resource.h"
+
 namespace table {
+
+namespace {
+// The id tables of the image resources for the client's layout scale.
+const media::ImageTables& Tables(const session::Client& c) {
+  static const media::ImageTables full = media::BuildImageTables(1.0f);
+  static const media::ImageTables reduced = media::BuildImageTables(0.78125f);
+  return c.g_ScaleX >= 1.0f ? full : reduced;
+}
+}  // namespace
 
 bool LoadPic(session::Client& c, platform::ui::Image* img, int id) {
   if (!img || !c.services.loadPicture) return false;
@@ -11,20 +22,23 @@ bool LoadPic(session::Client& c, platform::ui::Image* img, int id) {
 }
 
 int AnNiuId(const session::Client& c, int entry) {
-  if (entry < 0 || entry > 19) return -1;
-  // Full scale: 150 + entry; reduced: the two send-button pictures stay,
-  // the others come from the reduced set 283-300.
-  if (c.g_ScaleX >= 1.0f || entry < 2) return 150 + entry;
-  return 281 + entry;
+  const auto& t = Tables(c).AnNiu;
+  return entry >= 0 && entry < static_cast<int>(t.size()) ? t[entry] : -1;
 }
 
-int OperationId(int entry) { return entry >= 0 && entry <= 14 ? 178 + entry : -1; }
+int OperationId(int entry) {
+  static const media::ImageTables full = media::BuildImageTables(1.0f);
+  return entry >= 0 && entry < static_cast<int>(full.Operation.size()) ? full.Operation[entry] : -1;
+}
 
-int AvatarId(int n) { return n >= 0 && n <= 19 ? 240 + n : -1; }
+int AvatarId(int n) {
+  static const media::ImageTables full = media::BuildImageTables(1.0f);
+  return n >= 0 && n < static_cast<int>(full.avatar.size()) ? full.avatar[n] : -1;
+}
 
 int MarkerId(int entry) {
-  static constexpr int kIds[4] = {280, 281, 282, 280};
-  return entry >= 0 && entry <= 3 ? kIds[entry] : -1;
+  static const media::ImageTables full = media::BuildImageTables(1.0f);
+  return entry >= 0 && entry < static_cast<int>(full.marker.size()) ? full.marker[entry] : -1;
 }
 
 }  // namespace table

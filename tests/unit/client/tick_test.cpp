@@ -233,6 +233,7 @@ TEST_F(TickTest, LostConnectionLoadsTheReconnectDialogHidden) {
   EXPECT_FALSE(c().Disconnect_Flag);
   EXPECT_TRUE(c().frmReconnect.form.Loaded());
   EXPECT_FALSE(c().frmReconnect.form.Visible());
+  EXPECT_EQ(c().frmReconnect.form.Opacity(), 200);
 }
 
 TEST_F(TickTest, LostConnectionWithoutReconnectKeepsWatching) {
