@@ -25,14 +25,22 @@ struct FrmOtherExitForm {
   ui::Label* Label1 = nullptr;
 };
 
+// The reading choice: one label per reading (element 0 designed, 1-8
+// loaded by the dialog's load handler), the page switch and cancel.
 struct FrmSelectForm {
   FrmSelectForm();
   ui::Form form{"frmSelect"};
+  std::array<ui::Label*, 9> lbSelect{};
+  ui::Label* lbNext = nullptr;
+  ui::Label* lbCancel = nullptr;
 };
 
+// The illegal-play notice: its picture and the label that closes it.
 struct ChuPaiForm {
   ChuPaiForm();
   ui::Form form{"ChuPai"};
+  ui::Image* Image1 = nullptr;
+  ui::Label* Label1 = nullptr;
 };
 
 struct VosSetForm {

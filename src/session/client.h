@@ -22,6 +22,9 @@
 #include "platform/ui/desktop.h"
 #include "protocol/message.h"
 #include "results/result_forms.h"
+#include "rules/combination.h"
+#include "rules/hint.h"
+#include "rules/legality.h"
 #include "session/reconnect_form.h"
 #include "table/main_form.h"
 
@@ -131,9 +134,14 @@ struct PlayState {
   uint32_t g_LastDealt = 0;
   std::array<bool, 2> g_jiaoPaiHover{};
   std::array<bool, 6> g_OperationHover{};
-  int g_HintNum = 0;
   int g_nHintScan = -1;  // hint-scan marker
-  int g_ReadingNum = 0;
+  // g_TableType, g_TableCount, g_TableCards: the combination on the table.
+  rules::TableCombo table;
+  // g_Reading and g_ReadingNum (readings.num) of the last classification.
+  rules::Readings readings;
+  // g_Hint, g_HintNum, g_HintIndex, g_bHintReady of the local turn.
+  rules::Hints hints;
+  bool g_bMyTurn = false;  // the right mouse button plays
   int g_nRaised = 0;     // selection counter
   bool g_bSortToggle = false;
   bool g_bPrevTrickReady = false;

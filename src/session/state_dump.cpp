@@ -76,6 +76,16 @@ nlohmann::json StateJson(const Client& c) {
   j["g_bHoldSmoke"] = c.g_bHoldSmoke;
   j["g_bHoldSmoke2"] = c.g_bHoldSmoke2;
   j["g_CardTop"] = c.g_CardTop;
+  // Card play.
+  j["g_bLeading"] = c.g_bLeading;
+  j["g_bCanPlay"] = c.g_bCanPlay;
+  j["g_bMyTurn"] = c.play.g_bMyTurn;
+  j["g_TableType"] = c.play.table.type;
+  j["g_TableCount"] = c.play.table.count;
+  j["g_nMultiple"] = c.play.g_nMultiple;
+  j["g_ReadingNum"] = c.play.readings.num;
+  j["g_nAceShown"] = c.play.g_nAceShown;
+  j["g_bPrevTrickReady"] = c.play.g_bPrevTrickReady;
   // Wealth.
   j["isWealthMutiple"] = c.isWealthMutiple;
   j["g_nWealth"] = c.g_nWealth;

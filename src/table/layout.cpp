@@ -2,6 +2,7 @@
 
 #include "table/frame.h"
 #include "table/pictures.h"
+#include "table/play.h"
 
 namespace table {
 
@@ -338,6 +339,8 @@ void LayoutPlayArea(Client& c) {
 void LayoutTable(Client& c) {
   LayoutPanels(c);
   LayoutPlayArea(c);
+  // Every card widget and button exists now: the card play's handlers.
+  WirePlay(c);
 }
 
 }  // namespace table
