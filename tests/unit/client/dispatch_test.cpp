@@ -2,6 +2,8 @@
 // plug-in.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "protocol/dispatch.h"
 #include "session/rings.h"
 #include "session/tick.h"
@@ -143,6 +145,36 @@ TEST_F(DispatchTest, UnknownTypesGoToAnActivePluginOrNowhere) {
   c().Prop_GameDllState = -1;
   protocol::Dispatch(c(), odd);
   EXPECT_EQ(plugin->received.size(), 5u);
+}
+
+TEST_F(DispatchTest, AFailureInsideOneHandlerEndsOnlyThatMessage) {
+  struct Thrower final : platform::PropPlugin {
+    std::optional<bool> Initdll(const platform::PropInitArgs&) override { return true; }
+    std::optional<bool> GetBaoInfo(platform::PropChestLayout&) override { return false; }
+    std::optional<bool> SetUserinfo(const platform::PropUserArgs&) override { return true; }
+    std::optional<int16_t> CheckSendBuff() override { return 0; }
+    bool GetSendBuff(platform::PropSendItem&) override { return false; }
+    bool GetScoreInfo(platform::PropScore&) override { return false; }
+    bool ClearUser(int16_t) override { return true; }
+    bool Rec_MSG(std::span<const uint8_t>) override { throw std::runtime_error("plug-in fault"); }
+    bool rec_state(int16_t, bool) override { return true; }
+    bool InitShowEnd() override { return true; }
+    bool ShowGif(int16_t, bool) override { return true; }
+    bool InitShowNext(bool) override { return true; }
+    bool setbankstate(int16_t) override { return true; }
+    bool SetKeyDown(int16_t) override { return true; }
+    bool FixBuffPos() override { return true; }
+    bool UpdataMyProp(bool) override { return true; }
+    bool InitExit(int16_t) override { return true; }
+  };
+  c().props.plugin = std::make_unique<Thrower>();
+  c().Prop_GameDllState = 1;
+  Msg odd = Make(200);
+  PutToken(odd, 5, 6);
+  EXPECT_NO_THROW(protocol::Dispatch(c(), odd));
+  EXPECT_EQ(c().g_Token, (std::array<uint8_t, 2>{5, 6}));  // taken before the handler
+  protocol::Dispatch(c(), Gold(false, false, 9));
+  EXPECT_EQ(c().userinfo[0].gold, 1009);
 }
 
 }  // namespace
