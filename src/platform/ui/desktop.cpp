@@ -121,7 +121,12 @@ namespace {
 // What a press does to the widget itself before its handlers run: focus, the
 // list's selection.
 void PressEffects(Widget& w, int y) {
-  if (w.CanFocus()) w.SetFocus();
+  // Images and labels have no window of their own: the press lands on the
+  // canvas holding them, which takes the focus (so the canvas's key handler
+  // sees the keys after a click on a card).
+  Widget* focus = &w;
+  while (focus && !focus->CanFocus()) focus = focus->Container();
+  if (focus) focus->SetFocus();
   if (w.Kind() == WidgetKind::ListBox) {
     auto& list = static_cast<ListBox&>(w);
     int item = list.ItemAt(y);

@@ -63,7 +63,8 @@ class Desktop {
   // the mouse until release: moves and the release go to that widget. A
   // release over the pressed widget also fires on_click. A second press with
   // `doubleClick` set fires on_dbl_click instead of on_mouse_down. A press on
-  // a focusable widget gives it the focus.
+  // a focusable widget gives it the focus; a press on an image or label
+  // gives it to the canvas holding it.
   void MouseDown(Form& form, int x, int y, int button, int shift, bool doubleClick = false);
   void MouseUp(Form& form, int x, int y, int button, int shift);
   void MouseMove(Form& form, int x, int y, int buttons, int shift);

@@ -235,6 +235,7 @@ TEST(WidgetModel, MouseSequencesFollowTheDesktopRules) {
   d.MouseUp(f, 2, 3, button::kLeft, 0);
   EXPECT_EQ(r.log, (std::vector<std::string>{"form.down 2,3", "form.click"}));
   EXPECT_EQ(d.ActiveForm(), &f);
+  EXPECT_EQ(f.Focused(), pic1) << "a press on a card focuses the canvas holding it";
 }
 
 TEST(WidgetModel, KeyPreviewRunsTheFormFirstAndMaySwallowTheKey) {
