@@ -130,6 +130,7 @@ struct Backend::Window {
   int opacity = 255;
   bool borderless = false;
   int raiseSerial = 0;
+  const ui::Form* owner = nullptr;
 
   ~Window() {
     painter.reset();
@@ -337,6 +338,14 @@ void Backend::ApplyWindow(ui::Form& form, Window& w) {
       SDL_RestoreWindow(win);
       if (w.state == ui::WindowState::Maximized) SDL_MaximizeWindow(win);
       form.MarkDirty();
+    }
+  }
+  if (form.Owner() != w.owner) {
+    // An owned window stays above its owner (a transient window on X11).
+    Window* ownerWindow = form.Owner() ? WindowOf(*form.Owner()) : nullptr;
+    if (ownerWindow && ownerWindow->window) {
+      w.owner = form.Owner();
+      SDL_SetWindowModalFor(win, ownerWindow->window);
     }
   }
   if (form.RaiseSerial() != w.raiseSerial) {
