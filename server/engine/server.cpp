@@ -34,6 +34,7 @@ Server::Server(const ServerOptions& options, Accounts accounts, LogFn log)
       accounts_(std::move(accounts)),
       log_(std::move(log)),
       tokenRng_(static_cast<uint32_t>(options.seed)) {
+  opt_.settings.bots = opt_.bots;
   const int n = std::max(1, opt_.tables);
   sessions_.resize(static_cast<size_t>(n) * 4);
   for (int t = 0; t < n; ++t) {

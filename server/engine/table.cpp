@@ -179,7 +179,7 @@ void Table::FreeSeat(int seat, int64_t now) {
     if (s != seat && seats_[s].player) Deliver(s, LeftMsg(name));
   Log(name + " leaves seat " + std::to_string(seat));
   if (wasHuman) out_.SeatReleased(index_, seat);
-  SeatBot(seat, now, true);
+  if (settings_.bots) SeatBot(seat, now, true);
 }
 
 void Table::OnClientMessage(int seat, const Msg& m, int64_t now) {

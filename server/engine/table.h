@@ -36,6 +36,7 @@ struct Settings {
   uint64_t startGold = 50000;  // gold of a new account and of every bot
   uint64_t minGold = 0;        // below this a player is removed after a game; 0 = B
   std::string adName;          // advertisement address in the login reply
+  bool bots = true;            // a freed seat goes to a bot (else it stays empty)
   bool botsOnlyGames = false;  // tests and benchmarks: four bots play without a human
 
   int64_t Cap() const { return cap > 0 ? cap : 64 * stake; }

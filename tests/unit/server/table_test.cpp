@@ -436,6 +436,21 @@ TEST_F(ServerTable, LeavingDuringAGameHandsTheSeatOverAfterIt) {
   EXPECT_FALSE(table->seat(0).human);
 }
 
+TEST_F(ServerTable, WithoutBotsAFreedSeatStaysEmpty) {
+  settings.bots = false;
+  table = std::make_unique<Table>(0, settings, 7, rec, counter);
+  for (int s = 0; s < 4; ++s) table->SeatHuman(s, Human("p" + std::to_string(s)), T0);
+  Msg leave = server::NewMsg(server::kTableNotice);
+  leave[6] = server::SeatMask(3);
+  table->OnClientMessage(3, leave, T0);
+  EXPECT_FALSE(table->seat(3).Occupied());
+  EXPECT_EQ(table->SeatForHuman(), 3);
+  for (int s = 0; s < 3; ++s) table->OnClientMessage(s, Ready(s), T0);
+  table->Advance(T0 + settings.readyMs);
+  EXPECT_FALSE(table->InGame());  // three players do not make a game
+  EXPECT_EQ(rec.To(0, server::kPlayerLeft).size(), 1u);
+}
+
 TEST_F(ServerTable, ChatRelayAndWhisper) {
   StartWith(CatchTwoHands());
   rec.Clear();
