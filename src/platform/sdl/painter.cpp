@@ -216,29 +216,31 @@ void Painter::DrawWidget(const ui::Widget& w, int ox, int oy, const ui::Rect& ou
     case ui::WidgetKind::ListBox: {
       const auto& l = static_cast<const ui::ListBox&>(w);
       FillRect(r, l.BackColor());
+      int in = l.Inset();
       int rows = l.VisibleRows();
       bool scroll = l.ListCount() > rows && rows > 0;
-      int textRight = r.x + r.w - 2 - (scroll ? kScrollWidth : 0);
+      int textRight = r.x + r.w - in - (scroll ? kScrollWidth : 0);
       int ih = l.ItemHeight();
-      for (int i = l.TopIndex(), y = r.y + 2; i < l.ListCount() && y < r.y + r.h - 2; ++i, y += ih) {
+      ui::Rect inner = Intersect(clip, {r.x + in, r.y + in, textRight - r.x - in, r.h - 2 * in});
+      for (int i = l.TopIndex(), y = r.y + in; i < l.ListCount() && y < r.y + r.h - in; ++i, y += ih) {
+        SetClip(inner);
         ui::Color fg = l.ForeColor();
         if (i == l.ListIndex()) {
-          FillRect({r.x + 2, y, textRight - r.x - 2, ih}, kSelection);
+          FillRect({r.x + in, y, textRight - r.x - in, ih}, kSelection);
           fg = ui::kWhite;
         }
-        SetClip(Intersect(clip, {r.x + 2, r.y + 2, textRight - r.x - 2, r.h - 4}));
-        DrawText(l.List(i), l.FontSize(), false, fg, r.x + 3, y + 1);
-        SetClip(clip);
+        DrawText(l.List(i), l.FontSize(), false, fg, r.x + in + 1, y);
       }
+      SetClip(clip);
       if (scroll) {
-        ui::Rect track{r.x + r.w - 1 - kScrollWidth, r.y + 1, kScrollWidth, r.h - 2};
+        ui::Rect track{r.x + r.w - in - kScrollWidth, r.y + in, kScrollWidth, r.h - 2 * in};
         FillRect(track, kScrollTrack);
         int thumbH = std::max(8, track.h * rows / l.ListCount());
         int maxTop = std::max(1, l.ListCount() - rows);
         int thumbY = track.y + (track.h - thumbH) * std::min(l.TopIndex(), maxTop) / maxTop;
         FillRect({track.x + 2, thumbY, track.w - 4, thumbH}, kScrollThumb);
       }
-      FrameRect(r, kBorder);
+      if (l.Border()) FrameRect(r, kBorder);
       break;
     }
     case ui::WidgetKind::TextBox: {
@@ -275,25 +277,26 @@ void Painter::DrawWidget(const ui::Widget& w, int ox, int oy, const ui::Rect& ou
         lines.push_back(cur);
       }
       int lh = t.LineHeight();
+      int in = t.Inset();
       int first = t.MultiLine() ? t.TopLine() : 0;
-      int y = t.MultiLine() ? r.y + 2 : r.y + (r.h - fonts_.LineHeight(t.FontSize(), false)) / 2;
-      SetClip(Intersect(clip, {r.x + 2, r.y + 1, r.w - 4, r.h - 2}));
+      int y = t.MultiLine() ? r.y + in : r.y + (r.h - lh) / 2;
+      SetClip(Intersect(clip, {r.x + in, r.y + in, r.w - 2 * in, r.h - 2 * in}));
       for (int i = first; i < static_cast<int>(lines.size()) && y < r.y + r.h; ++i, y += lh) {
-        DrawText(lines[i], t.FontSize(), false, t.ForeColor(), r.x + 3, y);
+        DrawText(lines[i], t.FontSize(), false, t.ForeColor(), r.x + in + 1, y);
         if (i == caretLine && t.HasFocus()) {
           const std::string& line = lines[i];
           std::string before = line.substr(0, ui::utf8::Offset(line, caretCol));
-          int cx = r.x + 3 + fonts_.TextWidth(before, t.FontSize(), false);
+          int cx = r.x + in + 1 + fonts_.TextWidth(before, t.FontSize(), false);
           if (!composition_.empty()) {
             int cw = DrawText(composition_, t.FontSize(), false, t.ForeColor(), cx, y);
             FillRect({cx, y + lh - 2, cw, 1}, t.ForeColor());
             cx += cw;
           }
-          FillRect({cx, y + 1, 1, lh - 2}, t.ForeColor());
+          FillRect({cx, y, 1, lh}, t.ForeColor());
         }
       }
       SetClip(clip);
-      FrameRect(r, kBorder);
+      if (t.Border()) FrameRect(r, kBorder);
       break;
     }
     case ui::WidgetKind::WebView: {

@@ -9,10 +9,10 @@
 namespace platform::ui {
 namespace {
 
-// Height of one text line at a font size: the em plus the leading the list
-// and text boxes draw with.
+// Height of one list or text line at a font size: the em and one pixel, as
+// the system's lists space their lines (13 pixels at 9 points).
 int LineHeightFor(double points) {
-  return std::max(1, static_cast<int>(PointsToPixels(points) * 1.25 + 0.5));
+  return std::max(1, PointsToPixels(points) + 1);
 }
 
 Painting MakePainting(PicturePtr picture, int x, int y, int width, int height, int srcX, int srcY,
@@ -191,6 +191,9 @@ void ListBox::SetListIndex(int i) {
 void ListBox::SetFontSize(double points) {
   if (points > 0) Set(fontSize_, points);
 }
+void ListBox::SetBorder(bool v) {
+  Set(border_, v);
+}
 void ListBox::SetForeColor(Color c) {
   Set(foreColor_, c);
 }
@@ -202,17 +205,18 @@ int ListBox::ItemHeight() const {
   return LineHeightFor(fontSize_);
 }
 int ListBox::VisibleRows() const {
-  return std::max(0, Height() - 4) / ItemHeight();
+  return std::max(0, Height() - 2 * Inset()) / ItemHeight();
 }
 int ListBox::ItemAt(int y) const {
-  if (y < 2) return -1;
-  int i = topIndex_ + (y - 2) / ItemHeight();
+  if (y < Inset()) return -1;
+  int i = topIndex_ + (y - Inset()) / ItemHeight();
   return i < ListCount() ? i : -1;
 }
 
 void ListBox::CopyPropertiesFrom(const Widget& other) {
   Widget::CopyPropertiesFrom(other);
   const auto& o = static_cast<const ListBox&>(other);
+  border_ = o.border_;
   fontSize_ = o.fontSize_;
   foreColor_ = o.foreColor_;
   backColor_ = o.backColor_;
@@ -259,6 +263,9 @@ void TextBox::SetPasswordChar(int ch) {
 void TextBox::SetFontSize(double points) {
   if (points > 0) Set(fontSize_, points);
 }
+void TextBox::SetBorder(bool v) {
+  Set(border_, v);
+}
 void TextBox::SetForeColor(Color c) {
   Set(foreColor_, c);
 }
@@ -276,7 +283,7 @@ int TextBox::LineHeight() const {
   return LineHeightFor(fontSize_);
 }
 int TextBox::VisibleLines() const {
-  return std::max(1, (Height() - 4) / LineHeight());
+  return std::max(1, (Height() - 2 * Inset()) / LineHeight());
 }
 
 void TextBox::ReplaceSelection(const std::string& insert) {
@@ -344,6 +351,7 @@ bool TextBox::EditKey(int keyCode) {
 void TextBox::CopyPropertiesFrom(const Widget& other) {
   Widget::CopyPropertiesFrom(other);
   const auto& o = static_cast<const TextBox&>(other);
+  border_ = o.border_;
   maxLength_ = o.maxLength_;
   multiLine_ = o.multiLine_;
   locked_ = o.locked_;

@@ -123,6 +123,13 @@ class ListBox : public Widget {
   Color BackColor() const { return backColor_; }
   void SetBackColor(Color c);
 
+  // The sunken frame around the list (BorderStyle 1); without it the lines
+  // start at the widget's edge.
+  bool Border() const { return border_; }
+  void SetBorder(bool v);
+  // Pixels between the widget's edge and its lines: 2 with the frame.
+  int Inset() const { return border_ ? 2 : 0; }
+
   // Pixel height of one line at the current font size.
   int ItemHeight() const;
   // Number of whole lines that fit in the widget.
@@ -135,6 +142,7 @@ class ListBox : public Widget {
 
  private:
   std::vector<std::string> items_;
+  bool border_ = true;
   int topIndex_ = 0;
   int listIndex_ = -1;
   double fontSize_ = 9;
@@ -174,6 +182,11 @@ class TextBox : public Widget {
   Color BackColor() const { return backColor_; }
   void SetBackColor(Color c);
 
+  // The sunken frame around the box (BorderStyle 1).
+  bool Border() const { return border_; }
+  void SetBorder(bool v);
+  int Inset() const { return border_ ? 2 : 0; }
+
   // Multi-line boxes: lines split at "\n" (a preceding "\r" is not shown).
   int LineCount() const;
   int TopLine() const { return topLine_; }
@@ -197,6 +210,7 @@ class TextBox : public Widget {
  private:
   void ReplaceSelection(const std::string& utf8);
   std::string text_;
+  bool border_ = true;
   int selStart_ = 0;
   int selLength_ = 0;
   int maxLength_ = 0;
