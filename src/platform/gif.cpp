@@ -139,10 +139,19 @@ class LzwDecoder {
       } else if (code < next) {
         length = length_[code];
         const uint32_t from = offset_[code];
-        const size_t n = std::min<size_t>(length, outSize - pos);
-        // Never overlapping: the entry lies wholly before `start`.
-        std::memcpy(o + pos, o + from, n);
-        pos += n;
+        if (length <= 16 && outSize - pos >= 16) {
+          // Short strings (most of them): one fixed 16-byte move through a
+          // register. The bytes past `length` are overwritten by later codes.
+          uint8_t chunk[16];
+          std::memcpy(chunk, o + from, 16);
+          std::memcpy(o + pos, chunk, 16);
+          pos += length;
+        } else {
+          const size_t n = std::min<size_t>(length, outSize - pos);
+          // Never overlapping: the entry lies wholly before `start`.
+          std::memcpy(o + pos, o + from, n);
+          pos += n;
+        }
       } else if (code == next && prev != kNone) {
         // The string being defined by this very code: previous + its own
         // first byte, which is the previous string's first byte.
@@ -290,7 +299,7 @@ class Decoder {
     }
     if (anim_.width <= 0 || anim_.height <= 0) return std::nullopt;
     if (uint64_t(anim_.width) * uint64_t(anim_.height) > options_.maxCanvasPixels) return std::nullopt;
-    canvas_.assign(size_t(anim_.width) * anim_.height * 4, 0);
+    canvasBytes_ = size_t(anim_.width) * anim_.height * 4;
 
     const bool clean = ReadBlocks();
     anim_.truncated = !clean;
@@ -299,7 +308,7 @@ class Decoder {
       if (!clean || options_.canvasFromFrames) return std::nullopt;
       if (!Reserve()) return std::nullopt;
       Frame f;
-      f.rgba = canvas_;
+      f.rgba.assign(canvasBytes_, 0);
       anim_.frames.push_back(std::move(f));
     }
     return std::move(anim_);
@@ -391,7 +400,7 @@ class Decoder {
 
   // Room for one more composed frame within the budget.
   bool Reserve() {
-    const uint64_t frameBytes = canvas_.size();
+    const uint64_t frameBytes = canvasBytes_;
     if ((anim_.frames.size() + 1) * frameBytes > options_.maxTotalBytes) return false;
     return true;
   }
@@ -449,18 +458,25 @@ class Decoder {
     if (fileOk || !data_.empty())
       decoded = lzw_.Run(minCodeSize, data_, std::span<uint8_t>(indices_.data(), want), lzwOk);
 
-    // Restore-previous needs the canvas as it was before this image.
-    if (f.disposal == 3) saved_ = canvas_;
-    Draw(d, f, *pal, decoded);
-    f.rgba = canvas_;
-    f.complete = fileOk && lzwOk;
-
-    // Disposal prepares the canvas for the next image.
-    if (f.disposal == 2) {
-      ClearRect(d);
-    } else if (f.disposal == 3) {
-      canvas_.swap(saved_);
+    // The canvas this image is drawn on: the previous frame after its
+    // disposal. Each frame owns its pixels, so the canvas is built in place
+    // rather than copied out after drawing.
+    std::vector<uint8_t> canvas;
+    if (anim_.frames.empty()) {
+      canvas.assign(canvasBytes_, 0);
+    } else if (pendingDisposal_ == 3) {
+      canvas = std::move(saved_);
+    } else {
+      canvas = anim_.frames.back().rgba;
+      if (pendingDisposal_ == 2) ClearRect(canvas, pendingRect_);
     }
+    // Restore-previous needs the canvas as it was before this image.
+    if (f.disposal == 3) saved_ = canvas;
+    Draw(canvas, d, f, *pal, decoded);
+    f.rgba = std::move(canvas);
+    f.complete = fileOk && lzwOk;
+    pendingDisposal_ = f.disposal;
+    pendingRect_ = d;
     anim_.frames.push_back(std::move(f));
 
     if (!fileOk || !lzwOk) return false;
@@ -468,7 +484,8 @@ class Decoder {
     return true;
   }
 
-  void Draw(const Descriptor& d, const Frame& f, const Palette& pal, size_t decoded) {
+  void Draw(std::vector<uint8_t>& canvas, const Descriptor& d, const Frame& f, const Palette& pal,
+            size_t decoded) {
     if (decoded == 0 || d.width == 0) return;
     const int x0 = d.left, x1 = std::min(d.left + d.width, anim_.width);
     if (x1 <= x0) return;
@@ -490,7 +507,7 @@ class Decoder {
       }
       const int n = i < rowsDecoded ? clipW : std::min<int>(clipW, static_cast<int>(tail));
       const uint8_t* src = indices_.data() + i * d.width;
-      uint8_t* dst = canvas_.data() + (size_t(y) * anim_.width + x0) * 4;
+      uint8_t* dst = canvas.data() + (size_t(y) * anim_.width + x0) * 4;
       if (transparent < 0) {
         for (int x = 0; x < n; ++x) std::memcpy(dst + 4 * x, &pal.rgba[src[x]], 4);
       } else {
@@ -500,12 +517,12 @@ class Decoder {
     }
   }
 
-  void ClearRect(const Descriptor& d) {
+  void ClearRect(std::vector<uint8_t>& canvas, const Descriptor& d) {
     const int x1 = std::min(d.left + d.width, anim_.width);
     const int y1 = std::min(d.top + d.height, anim_.height);
     if (x1 <= d.left) return;
     for (int y = d.top; y < y1; ++y)
-      std::memset(canvas_.data() + (size_t(y) * anim_.width + d.left) * 4, 0, size_t(x1 - d.left) * 4);
+      std::memset(canvas.data() + (size_t(y) * anim_.width + d.left) * 4, 0, size_t(x1 - d.left) * 4);
   }
 
   Reader r_;
@@ -515,7 +532,10 @@ class Decoder {
   bool hasGlobal_ = false;
   Control control_;
   bool hasControl_ = false;
-  std::vector<uint8_t> canvas_, saved_, data_, indices_;
+  size_t canvasBytes_ = 0;
+  int pendingDisposal_ = 0;  // of the last frame, applied when the next image starts
+  Descriptor pendingRect_;
+  std::vector<uint8_t> saved_, data_, indices_;
   std::vector<int> rows_;
   LzwDecoder lzw_;
 };
