@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tarnel: automation: %s\n", automationError.c_str());
     if (automation) {
       automation->state = [&client] { return session::StateJson(client); };
-      automation->screenshot = [&backend](const platform::ui::Form& form) { return backend.Screenshot(form); };
+      automation->screenshot = [&backend](const platform::ui::Form& form) {
+        return backend.Screenshot(form);
+      };
     }
     platform::sdl::SdlMessageBoxes sdlBoxes(backend.Started() ? &backend : nullptr, automation != nullptr);
     platform::ui::RecordingMessageBoxes recorded(client.desktop, sdlBoxes);

@@ -1,4 +1,5 @@
 #include "dialogs/window_services.h"
+
 #include <cctype>
 
 #include "session/hall.h"
@@ -164,6 +165,8 @@ void BringToFrontOnRestore(platform::ui::Form& form) {
   form.BringToFront();
 }
 
-void SetConstantOpacity(platform::ui::Form& form) { form.SetOpacity(200); }
+void SetConstantOpacity(platform::ui::Form& form) {
+  form.SetOpacity(200);
+}
 
 }  // namespace dialogs

@@ -9,7 +9,9 @@ namespace props {
 
 using session::Client;
 
-bool Active(const Client& c) { return c.Prop_GameDllState > 0; }
+bool Active(const Client& c) {
+  return c.Prop_GameDllState > 0;
+}
 
 void StartPlugin(Client& c) {
   if (c.Prop_GameDllState != 0) return;

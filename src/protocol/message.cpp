@@ -9,7 +9,9 @@
 namespace protocol {
 
 namespace {
-bool InRange(int offset, int size) { return offset >= 0 && size >= 0 && offset + size <= kMsgLen; }
+bool InRange(int offset, int size) {
+  return offset >= 0 && size >= 0 && offset + size <= kMsgLen;
+}
 }  // namespace
 
 uint32_t ReadU32LE(const Msg& m, int offset) {

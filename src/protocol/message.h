@@ -17,7 +17,9 @@ using Msg = std::array<uint8_t, kMsgLen>;
 inline constexpr int kTypeByte = 3;
 inline constexpr int kTokenByte = 260;
 
-inline uint8_t Type(const Msg& m) { return m[kTypeByte]; }
+inline uint8_t Type(const Msg& m) {
+  return m[kTypeByte];
+}
 
 // 32-bit little-endian.
 uint32_t ReadU32LE(const Msg& m, int offset);

@@ -21,7 +21,7 @@ namespace ui = platform::ui;
 namespace {
 
 const char* const kShuffleTexts[4] = {"正在随机换座中..", "正在随机换座中...", "正在随机换座中....",
-                                       "正在随机换座中....."};
+                                      "正在随机换座中....."};
 
 std::string TimeText(const Client& c) {
   const long secs = static_cast<long>(c.loop.TimeOfDay()) % 86400;
@@ -211,7 +211,9 @@ void LoginReply(Client& c, const Msg& msg) {
     return;
   }
   session::PostToHall(c, session::kHallReconnect);
-  SysLine(c, 0, msg[15] == 2 ? "启动游戏失败，请重新在大厅就座后进入游戏！" : "验证错误，请重新在大厅就座后进入游戏！");
+  SysLine(
+      c, 0,
+      msg[15] == 2 ? "启动游戏失败，请重新在大厅就座后进入游戏！" : "验证错误，请重新在大厅就座后进入游戏！");
   session::RestoreHall(c);
   platform::EndProgram(0);
 }
@@ -230,7 +232,8 @@ void TableNotice(Client& c, const Msg& msg) {
         ui::Image* icon = f.Imgwealth;
         f.Time_Img->Move(icon->Left() + icon->Width() - session::ScaleX(c, 50),
                          icon->Top() - session::ScaleY(c, 120));
-        f.Number->Move(f.Time_Img->Left() + session::ScaleX(c, 48), f.Time_Img->Top() + session::ScaleY(c, 5));
+        f.Number->Move(f.Time_Img->Left() + session::ScaleX(c, 48),
+                       f.Time_Img->Top() + session::ScaleY(c, 5));
         f.ImgShuffle->Move(f.Time_Img->Left() + f.Time_Img->Width() + session::ScaleX(c, 6),
                            f.Number->Top() + session::ScaleY(c, 2));
         f.LblShuffle->Move(f.ImgShuffle->Left(), f.ImgShuffle->Top() + session::ScaleY(c, 6));

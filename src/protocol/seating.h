@@ -6,15 +6,15 @@
 
 namespace protocol {
 
-void LoginReply(session::Client& c, const Msg& msg);          // type 18
-void TableNotice(session::Client& c, const Msg& msg);         // type 16
-void PlayerInfo(session::Client& c, const Msg& msg);          // type 20
-void PlayerLeft(session::Client& c, const Msg& msg);          // type 21
-void ServerNotice(session::Client& c, const Msg& msg);        // type 22
-void PlayerReady(session::Client& c, const Msg& msg);         // type 23
-void ReconnectReply(session::Client& c, const Msg& msg);      // type 29
-void OwnGoldChange(session::Client& c, const Msg& msg);       // type 91
-void OtherGoldChange(session::Client& c, const Msg& msg);     // type 92
+void LoginReply(session::Client& c, const Msg& msg);       // type 18
+void TableNotice(session::Client& c, const Msg& msg);      // type 16
+void PlayerInfo(session::Client& c, const Msg& msg);       // type 20
+void PlayerLeft(session::Client& c, const Msg& msg);       // type 21
+void ServerNotice(session::Client& c, const Msg& msg);     // type 22
+void PlayerReady(session::Client& c, const Msg& msg);      // type 23
+void ReconnectReply(session::Client& c, const Msg& msg);   // type 29
+void OwnGoldChange(session::Client& c, const Msg& msg);    // type 91
+void OtherGoldChange(session::Client& c, const Msg& msg);  // type 92
 
 // Fills userinfo(p) from a player-information message.
 void ReadUserInfo(session::Client& c, int p, const Msg& msg);

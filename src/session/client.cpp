@@ -13,7 +13,7 @@ namespace session {
 
 namespace {
 const char* const kShuffleTexts[4] = {"正在随机换座中..", "正在随机换座中...", "正在随机换座中....",
-                                       "正在随机换座中....."};
+                                      "正在随机换座中....."};
 }  // namespace
 
 Client::Client(Services s)
@@ -48,7 +48,11 @@ Client::~Client() {
   Winsock1.OnClose({});
 }
 
-int ScaleX(const Client& c, double v) { return static_cast<int>(std::lround(v * c.g_ScaleX)); }
-int ScaleY(const Client& c, double v) { return static_cast<int>(std::lround(v * c.g_ScaleY)); }
+int ScaleX(const Client& c, double v) {
+  return static_cast<int>(std::lround(v * c.g_ScaleX));
+}
+int ScaleY(const Client& c, double v) {
+  return static_cast<int>(std::lround(v * c.g_ScaleY));
+}
 
 }  // namespace session

@@ -2,7 +2,8 @@
 
 namespace session {
 
-FrmReconnectForm::FrmReconnectForm(platform::Loop& loop) : TimerReconnect(loop, {}, 1), TimerCount(loop, {}, 3000) {
+FrmReconnectForm::FrmReconnectForm(platform::Loop& loop)
+    : TimerReconnect(loop, {}, 1), TimerCount(loop, {}, 3000) {
   form.SetCaption("frmReconnect");
   lbReconnect = form.Create<platform::ui::Label>("lbReconnect");
   lbReconnect->SetCaption("发现网络断开，需要重连吗？");

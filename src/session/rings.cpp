@@ -15,11 +15,17 @@ namespace {
 constexpr int kRing = SessionState::kRingSize;
 constexpr int kLen = protocol::kMsgLen;
 
-int Held(int write, int read) { return (write + kRing - read) % kRing; }
+int Held(int write, int read) {
+  return (write + kRing - read) % kRing;
+}
 }  // namespace
 
-int RecvHeld(const Client& c) { return Held(c.session.RecvWrite, c.session.RecvRead); }
-int SendHeld(const Client& c) { return Held(c.session.SendWrite, c.session.SendRead); }
+int RecvHeld(const Client& c) {
+  return Held(c.session.RecvWrite, c.session.RecvRead);
+}
+int SendHeld(const Client& c) {
+  return Held(c.session.SendWrite, c.session.SendRead);
+}
 
 void Winsock1_DataArrival(Client& c, int /*bytesTotal*/) {
   std::vector<uint8_t> data = c.Winsock1.GetData();
@@ -50,7 +56,9 @@ void Winsock1_DataArrival(Client& c, int /*bytesTotal*/) {
   }
 }
 
-void Winsock1_Close(Client& c) { c.Winsock1.Close(); }
+void Winsock1_Close(Client& c) {
+  c.Winsock1.Close();
+}
 
 bool TakeMessage(Client& c) {
   SessionState& s = c.session;
@@ -164,6 +172,8 @@ void ResetSession(Client& c) {
   ResetRings(c);
 }
 
-void ResetTable(Client& c) { ClearHands(c, 5); }
+void ResetTable(Client& c) {
+  ClearHands(c, 5);
+}
 
 }  // namespace session

@@ -119,17 +119,17 @@ nlohmann::json StateJson(const Client& c) {
   j["custom"] = custom;
   json users = json::array();
   for (const UserInfo& u : c.userinfo) {
-    users.push_back({{"account", Utf8(u.account)},   {"nickname", Utf8(u.nickname)},
-                     {"face", Utf8(u.face)},         {"sex", u.sex},
-                     {"title", Utf8(u.title)},       {"valueA", u.valueA},
-                     {"valueB", u.valueB},           {"gold", u.gold},
-                     {"valueC", u.valueC},           {"levelName", Utf8(u.levelName)},
-                     {"valueD", u.valueD},           {"valueE", u.valueE},
-                     {"valueF", u.valueF},           {"info1", u.info1},
-                     {"info2", u.info2},             {"winCount", u.winCount},
-                     {"loseCount", u.loseCount},     {"groupText", Utf8(u.groupText)},
-                     {"voice1", Utf8(u.voice1)},     {"voice2", Utf8(u.voice2)},
-                     {"voiceNo", u.voiceNo},         {"valueG", u.valueG}});
+    users.push_back({{"account", Utf8(u.account)}, {"nickname", Utf8(u.nickname)},
+                     {"face", Utf8(u.face)},       {"sex", u.sex},
+                     {"title", Utf8(u.title)},     {"valueA", u.valueA},
+                     {"valueB", u.valueB},         {"gold", u.gold},
+                     {"valueC", u.valueC},         {"levelName", Utf8(u.levelName)},
+                     {"valueD", u.valueD},         {"valueE", u.valueE},
+                     {"valueF", u.valueF},         {"info1", u.info1},
+                     {"info2", u.info2},           {"winCount", u.winCount},
+                     {"loseCount", u.loseCount},   {"groupText", Utf8(u.groupText)},
+                     {"voice1", Utf8(u.voice1)},   {"voice2", Utf8(u.voice2)},
+                     {"voiceNo", u.voiceNo},       {"valueG", u.valueG}});
   }
   j["userinfo"] = users;
   return j;

@@ -206,16 +206,16 @@ void TimerBong_Timer(Client& c) {
     SendPump(c);
     c.tickCount[0] = 0;
   }
-  if (Due(c, 1, kRecvTicks, c.Recv_Flag)) ReceiveStep(c);                            // 3.
-  if (Due(c, 2, kLoginTicks, c.Login_Flag)) LoginStep(c);                            // 4.
-  if (Due(c, 3, kBlinkTicks, c.Blink_Flag)) BlinkStep(c);                            // 5.
-  if (c.g_bCallClock && c.g_bSeated) CallClockStep(c);                               // 6.
-  if (Due(c, 6, kClockTicks, c.Clock_Flag) && c.g_bSeated) TurnClockStep(c);         // 7.
-  if (Due(c, 7, kReadyTicks, c.Ready_Flag) && c.g_bSeated) ReadyClockStep(c);        // 8.
-  if (Due(c, 5, kWatchTicks, c.Disconnect_Flag)) WatchStep(c);                       // 9.
-  props::PollSendBuff(c);                                                            // 10.
-  props::SettlementRelease(c);                                                       // 11.
-  if (c.props.g_bPropReady) props::ChestCountdownStep(c);                            // 12.
+  if (Due(c, 1, kRecvTicks, c.Recv_Flag)) ReceiveStep(c);                      // 3.
+  if (Due(c, 2, kLoginTicks, c.Login_Flag)) LoginStep(c);                      // 4.
+  if (Due(c, 3, kBlinkTicks, c.Blink_Flag)) BlinkStep(c);                      // 5.
+  if (c.g_bCallClock && c.g_bSeated) CallClockStep(c);                         // 6.
+  if (Due(c, 6, kClockTicks, c.Clock_Flag) && c.g_bSeated) TurnClockStep(c);   // 7.
+  if (Due(c, 7, kReadyTicks, c.Ready_Flag) && c.g_bSeated) ReadyClockStep(c);  // 8.
+  if (Due(c, 5, kWatchTicks, c.Disconnect_Flag)) WatchStep(c);                 // 9.
+  props::PollSendBuff(c);                                                      // 10.
+  props::SettlementRelease(c);                                                 // 11.
+  if (c.props.g_bPropReady) props::ChestCountdownStep(c);                      // 12.
 }
 
 }  // namespace session

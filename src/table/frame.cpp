@@ -11,7 +11,9 @@ using session::Client;
 namespace ui = platform::ui;
 
 namespace {
-int Px(int twips) { return ui::TwipsToPixels(twips); }
+int Px(int twips) {
+  return ui::TwipsToPixels(twips);
+}
 
 ui::PicturePtr Design(Client& c, const char* name) {
   return c.services.loadDesignPicture ? c.services.loadDesignPicture(name) : nullptr;
@@ -91,11 +93,21 @@ void WireFrame(Client& c) {
     shown->SetPicture(hover->GetPicture());
     c.tableUi.frameHover = true;
   };
-  f.ImgClose[0]->on_mouse_move = [&c, &f, hoverButton](int, int, int, int) { hoverButton(f.ImgClose[0], f.ImgClose[2]); };
-  f.ImgMin[0]->on_mouse_move = [&c, &f, hoverButton](int, int, int, int) { hoverButton(f.ImgMin[0], f.ImgMin[2]); };
-  f.ImgClose[0]->on_mouse_down = [&f](int, int, int, int) { f.ImgClose[0]->SetPicture(f.ImgClose[3]->GetPicture()); };
-  f.ImgClose[0]->on_mouse_up = [&f](int, int, int, int) { f.ImgClose[0]->SetPicture(f.ImgClose[2]->GetPicture()); };
-  f.ImgMin[0]->on_mouse_down = [&f](int, int, int, int) { f.ImgMin[0]->SetPicture(f.ImgMin[3]->GetPicture()); };
+  f.ImgClose[0]->on_mouse_move = [&c, &f, hoverButton](int, int, int, int) {
+    hoverButton(f.ImgClose[0], f.ImgClose[2]);
+  };
+  f.ImgMin[0]->on_mouse_move = [&c, &f, hoverButton](int, int, int, int) {
+    hoverButton(f.ImgMin[0], f.ImgMin[2]);
+  };
+  f.ImgClose[0]->on_mouse_down = [&f](int, int, int, int) {
+    f.ImgClose[0]->SetPicture(f.ImgClose[3]->GetPicture());
+  };
+  f.ImgClose[0]->on_mouse_up = [&f](int, int, int, int) {
+    f.ImgClose[0]->SetPicture(f.ImgClose[2]->GetPicture());
+  };
+  f.ImgMin[0]->on_mouse_down = [&f](int, int, int, int) {
+    f.ImgMin[0]->SetPicture(f.ImgMin[3]->GetPicture());
+  };
   f.ImgMin[0]->on_mouse_up = [&f](int, int, int, int) { f.ImgMin[0]->SetPicture(f.ImgMin[2]->GetPicture()); };
   f.ImgClose[0]->on_click = [&c] { ToggleExitDialog(c); };
   f.ImgMin[0]->on_click = [&f] { f.form.SetWindowState(ui::WindowState::Minimized); };

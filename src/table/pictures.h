@@ -11,8 +11,8 @@ bool LoadPic(session::Client& c, platform::ui::Image* img, int id);
 
 // Ids from the tables, at the client's layout scale.
 int AnNiuId(const session::Client& c, int entry);  // entries 0-19
-int OperationId(int entry);                         // entries 0-14
-int AvatarId(int n);                                // avatars 0-19
-int MarkerId(int entry);                            // ready marks 0-3
+int OperationId(int entry);                        // entries 0-14
+int AvatarId(int n);                               // avatars 0-19
+int MarkerId(int entry);                           // ready marks 0-3
 
 }  // namespace table

@@ -12,14 +12,14 @@
 #include <optional>
 #include <string>
 
-#include "support/fake_socket.h"
 #include "media/image_resource.h"
 #include "platform/end_program.h"
 #include "platform/loop.h"
-#include "support/recording_lobby_link.h"
-#include "support/recording_message_boxes.h"
 #include "session/client.h"
 #include "session/startup.h"
+#include "support/fake_socket.h"
+#include "support/recording_lobby_link.h"
+#include "support/recording_message_boxes.h"
 
 namespace testing_client {
 
@@ -46,8 +46,9 @@ struct Launch {
 
   std::string Line() const {
     std::string s;
-    for (const std::string* f : {&user, &pass, &host, &port, &room, &proxyType, &proxyHost, &proxyPort, &proxyUser,
-                                 &proxyPass, &hallMode, &hallTitle, &tableCaption, &propSwitch, &propParam})
+    for (const std::string* f :
+         {&user, &pass, &host, &port, &room, &proxyType, &proxyHost, &proxyPort, &proxyUser, &proxyPass,
+          &hallMode, &hallTitle, &tableCaption, &propSwitch, &propParam})
       s += *f + "$";
     return s + tail;
   }

@@ -58,7 +58,8 @@ bool ReadExact(int fd, uint8_t* out, size_t n, int timeoutMs) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   size_t got = 0;
   while (got < n) {
-    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+    const int left =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, left) <= 0) return false;
@@ -75,7 +76,9 @@ Msg Make(uint8_t type) {
   m[3] = type;
   return m;
 }
-void Put(Msg& m, int at, const std::string& bytes) { std::memcpy(m.data() + at, bytes.data(), bytes.size()); }
+void Put(Msg& m, int at, const std::string& bytes) {
+  std::memcpy(m.data() + at, bytes.data(), bytes.size());
+}
 void PutGbk(Msg& m, int at, int size, const std::string& utf8) {
   platform::WriteGbkField(std::span<uint8_t>(m.data() + at, size), utf8);
 }
@@ -167,7 +170,8 @@ class ClientE2E : public ::testing::TestWithParam<const char*> {
     std::string why;
     link_ = platform::OpenUnixLobbyLink(loop_, runtime_ + "/quillmere", &why);
     ASSERT_TRUE(link_) << why;
-    lobbyWindow_ = link_->Listen("Quillmere", [this](const platform::WindowMessage& m) { lobbyGot_.push_back(m.msg); });
+    lobbyWindow_ =
+        link_->Listen("Quillmere", [this](const platform::WindowMessage& m) { lobbyGot_.push_back(m.msg); });
     ASSERT_TRUE(lobbyWindow_);
     listenFd_ = ListenLoopback(&port_);
     ASSERT_GE(listenFd_, 0);
@@ -186,8 +190,7 @@ class ClientE2E : public ::testing::TestWithParam<const char*> {
   }
 
   void Spawn(const std::string& screen) {
-    const std::string line = "alice$secret$127.0.0.1$" + std::to_string(port_) +
-                             "$新手房$0$$0$$$0$$$0$0$";
+    const std::string line = "alice$secret$127.0.0.1$" + std::to_string(port_) + "$新手房$0$$0$$$0$$$0$0$";
     automationPath_ = runtime_ + "/automation.sock";
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
@@ -314,7 +317,8 @@ TEST_P(ClientE2E, LogsInAndShowsTheFourSeatedPlayers) {
   EXPECT_TRUE(shot["ok"].get<bool>()) << shot.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, ClientE2E, ::testing::Values("1024x768", "800x600"),
-                         [](const auto& info) { return std::string(info.param[0] == '1' ? "Full" : "Reduced"); });
+INSTANTIATE_TEST_SUITE_P(Scales, ClientE2E, ::testing::Values("1024x768", "800x600"), [](const auto& info) {
+  return std::string(info.param[0] == '1' ? "Full" : "Reduced");
+});
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The dispatcher: token rule, game start, result records, routing to the
 // plug-in.
+#include "protocol/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "protocol/dispatch.h"
 #include "session/rings.h"
 #include "session/tick.h"
 #include "support/msg_builders.h"

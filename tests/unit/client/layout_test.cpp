@@ -1,9 +1,10 @@
 // Window and canvas size, layout scale, seat mapping and the layout pass at
 // both scales.
+#include "table/layout.h"
+
 #include <gtest/gtest.h>
 
 #include "support/test_client.h"
-#include "table/layout.h"
 #include "table/seats.h"
 
 namespace {

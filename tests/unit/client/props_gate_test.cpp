@@ -32,7 +32,8 @@ class PropsGateTest : public ::testing::Test {
     auto owned = std::make_unique<platform::ScriptedPropPlugin>();
     platform::ScriptedPropPlugin* raw = owned.get();
     auto holder = std::make_shared<std::unique_ptr<platform::ScriptedPropPlugin>>(std::move(owned));
-    c().services.loadPlugin = [holder, this](const std::string& path, std::string*) -> std::unique_ptr<platform::PropPlugin> {
+    c().services.loadPlugin = [holder, this](const std::string& path,
+                                             std::string*) -> std::unique_ptr<platform::PropPlugin> {
       loadedFrom = path;
       return std::move(*holder);
     };

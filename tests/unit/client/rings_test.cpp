@@ -1,9 +1,10 @@
 // Receive ring, framing, send ring and the session resets.
+#include "session/rings.h"
+
 #include <gtest/gtest.h>
 
-#include "support/msg_builders.h"
 #include "protocol/dispatch.h"
-#include "session/rings.h"
+#include "support/msg_builders.h"
 #include "support/test_client.h"
 
 namespace {
@@ -24,7 +25,9 @@ class RingsTest : public ::testing::Test {
 
 // Gold changes are a handy marker: each dispatched type-91 message adds its
 // amount to the local player's gold.
-Msg GoldPlus(uint64_t n) { return Gold(false, false, n); }
+Msg GoldPlus(uint64_t n) {
+  return Gold(false, false, n);
+}
 
 TEST_F(RingsTest, FramesOneMessageSplitAnyWayAndTwoInOneRead) {
   struct Case {
@@ -135,9 +138,12 @@ TEST_F(RingsTest, ChatTextIsEncodedAtSixteenAndTheRestCleared) {
     const auto& ring = c().session.SendBuf;
     for (size_t i = 0; i < k.expectBytes.size(); ++i) EXPECT_EQ(ring[16 + i], k.expectBytes[i]) << i;
     for (int i = 16 + static_cast<int>(k.expectBytes.size()); i < 272; ++i) {
-      if (i == 260) EXPECT_EQ(ring[i], 0x12);
-      else if (i == 261) EXPECT_EQ(ring[i], 0x34);
-      else EXPECT_EQ(ring[i], 0) << i;
+      if (i == 260)
+        EXPECT_EQ(ring[i], 0x12);
+      else if (i == 261)
+        EXPECT_EQ(ring[i], 0x34);
+      else
+        EXPECT_EQ(ring[i], 0) << i;
     }
   }
 }

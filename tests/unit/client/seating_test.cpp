@@ -1,8 +1,9 @@
 // Login reply, player information, departures, removals, notices, gold.
+#include "protocol/seating.h"
+
 #include <gtest/gtest.h>
 
 #include "protocol/dispatch.h"
-#include "protocol/seating.h"
 #include "protocol/table_state.h"
 #include "session/hall.h"
 #include "session/rings.h"
@@ -31,7 +32,8 @@ class SeatingTest : public ::testing::Test {
     for (const Player& p : Table()) ASSERT_FALSE(Dispatch(p.Build()).has_value());
   }
   static std::vector<Player> Table() {
-    Player me{.ownSeat = 4, .seat = 4, .account = "alice", .nickname = "Alice", .face = "m2", .group = "红队"};
+    Player me{
+        .ownSeat = 4, .seat = 4, .account = "alice", .nickname = "Alice", .face = "m2", .group = "红队"};
     Player left{.ownSeat = 4, .seat = 8, .account = "bob", .nickname = "Bob", .face = "w3", .gold = 30000};
     Player top{.ownSeat = 4, .seat = 1, .account = "carol", .nickname = "卡罗", .face = "m12", .gold = 70000};
     Player right{.ownSeat = 4, .seat = 2, .account = "dave", .nickname = "Dave", .face = "m", .ready = true};
@@ -75,7 +77,8 @@ TEST_F(SeatingTest, RefusedLoginTellsTheLobbyAndEnds) {
     uint8_t verdict;
     const char* line;
   };
-  for (const Case& k : {Case{2, "启动游戏失败，请重新在大厅就座后进入游戏！"}, Case{0, "验证错误，请重新在大厅就座后进入游戏！"},
+  for (const Case& k : {Case{2, "启动游戏失败，请重新在大厅就座后进入游戏！"},
+                        Case{0, "验证错误，请重新在大厅就座后进入游戏！"},
                         Case{7, "验证错误，请重新在大厅就座后进入游戏！"}}) {
     TestClient fresh;
     fresh.StartConnected();
@@ -188,8 +191,8 @@ TEST(WealthLabel, FontAndPlaceByScaleAndValue) {
 }
 
 TEST(AvatarIndex, FromFaceCodes) {
-  const std::pair<const char*, int> cases[] = {{"w3", 12}, {"m12", 0}, {"m", 0},  {"w", 10},
-                                                {"m1", 0},  {"m10", 9},  {"m11", 0}, {"w10", 19}, {"w12", 10}, {"mx", 0}};
+  const std::pair<const char*, int> cases[] = {{"w3", 12}, {"m12", 0}, {"m", 0},    {"w", 10},   {"m1", 0},
+                                               {"m10", 9}, {"m11", 0}, {"w10", 19}, {"w12", 10}, {"mx", 0}};
   for (auto [face, n] : cases) EXPECT_EQ(protocol::AvatarIndex(face), n) << face;
 }
 
@@ -374,7 +377,7 @@ TEST(ClearTableReduced, AnchorsAreRounded) {
   ASSERT_FALSE(t.Start().has_value());
   protocol::ClearTable(t.c());
   EXPECT_EQ(t.c().custom[2].handLeft, 305);
-  EXPECT_EQ(t.c().custom[2].handTop, 148);  // 190 x 0.78125 = 148.4
+  EXPECT_EQ(t.c().custom[2].handTop, 148);   // 190 x 0.78125 = 148.4
   EXPECT_EQ(t.c().custom[3].handLeft, 508);  // 650 x 0.78125 = 507.8
   EXPECT_EQ(t.c().g_CardTop, 442);
   EXPECT_EQ(t.c().MainForm.cardImage[0][13]->Width(), 67);  // 86 x 0.78125 = 67.2

@@ -1,9 +1,10 @@
 // Start-up from the lobby's command line, and shutdown.
+#include "session/startup.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/instance.h"
 #include "session/hall.h"
-#include "session/startup.h"
 #include "support/msg_builders.h"
 #include "support/test_client.h"
 
@@ -122,8 +123,8 @@ TEST(Startup, HallModeFieldByNumericValue) {
     const char* field;
     bool on;
   };
-  for (const Case& k : {Case{"1", true}, Case{"1.0", true}, Case{"01", true}, Case{" 1 ", true}, Case{"2", false},
-                        Case{"0", false}}) {
+  for (const Case& k : {Case{"1", true}, Case{"1.0", true}, Case{"01", true}, Case{" 1 ", true},
+                        Case{"2", false}, Case{"0", false}}) {
     SCOPED_TRACE(k.field);
     TestClient t;
     t.lobby.windows.insert("HallCaption");
@@ -193,10 +194,21 @@ TEST(Startup, ProxyTypesOtherThanDirectOpenNoConnectionYet) {
 }
 
 TEST(Startup, NumberConversion) {
-  const std::pair<const char*, std::optional<int16_t>> cases[] = {
-      {"1", 1},       {"1.0", 1},         {"01", 1},     {" 7 ", 7},         {"-3", -3},  {"2.5", 2},
-      {"3.5", 4},     {"32767", 32767},   {"-32768", -32768}, {"32768", std::nullopt}, {"", std::nullopt},
-      {"abc", std::nullopt}, {"1,0", std::nullopt}, {"inf", std::nullopt}, {"0x1", std::nullopt}};
+  const std::pair<const char*, std::optional<int16_t>> cases[] = {{"1", 1},
+                                                                  {"1.0", 1},
+                                                                  {"01", 1},
+                                                                  {" 7 ", 7},
+                                                                  {"-3", -3},
+                                                                  {"2.5", 2},
+                                                                  {"3.5", 4},
+                                                                  {"32767", 32767},
+                                                                  {"-32768", -32768},
+                                                                  {"32768", std::nullopt},
+                                                                  {"", std::nullopt},
+                                                                  {"abc", std::nullopt},
+                                                                  {"1,0", std::nullopt},
+                                                                  {"inf", std::nullopt},
+                                                                  {"0x1", std::nullopt}};
   for (auto [text, want] : cases) EXPECT_EQ(session::ToInt16(text), want) << '"' << text << '"';
 }
 

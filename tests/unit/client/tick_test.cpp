@@ -1,10 +1,11 @@
 // The main tick: order, thresholds, login writing, clocks, idle give-up and
 // the connection watch.
+#include "session/tick.h"
+
 #include <gtest/gtest.h>
 
 #include "session/hall.h"
 #include "session/rings.h"
-#include "session/tick.h"
 #include "support/msg_builders.h"
 #include "support/test_client.h"
 

@@ -1,8 +1,9 @@
 // The table's window procedure for the lobby's messages, SendLeave, the web
 // views, the frame buttons and the restore handler.
+#include "dialogs/window_services.h"
+
 #include <gtest/gtest.h>
 
-#include "dialogs/window_services.h"
 #include "protocol/dispatch.h"
 #include "session/hall.h"
 #include "support/msg_builders.h"
