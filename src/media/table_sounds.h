@@ -3,6 +3,8 @@
 // these switch nothing on and play nothing.
 #pragma once
 
+#include <string>
+
 #include "session/client.h"
 
 namespace media {
@@ -14,5 +16,10 @@ void OpenSoundsAndPlayStart(session::Client& c);
 void PlayWarning(session::Client& c);
 // Shutdown: stops the music and the sound effects. Nothing plays yet.
 void StopAllSounds(session::Client& c);
+// A sound effect played once, followed by full volume; `relPath` is relative
+// to the program folder as the system writes it ("\..\common\pk\sys150.wav").
+// Until the sound device exists the request is only recorded in
+// c.media.effects.
+void PlayEffect(session::Client& c, const std::string& relPath);
 
 }  // namespace media

@@ -1,9 +1,11 @@
-// The settlement window Score and the record window Hero with the widgets the
-// table fills when players arrive and leave; the settlement and records
-// issue gives them their full design.
+// The settlement window Score and the record window Hero as designed: two
+// borderless windows with a painted title strip, the four players' columns
+// and a close button made of two stacked pictures.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "platform/ui/form.h"
 
@@ -11,13 +13,23 @@ namespace results {
 
 namespace ui = platform::ui;
 
+// Window sizes of the two designs (pixels).
+inline constexpr int kScoreWidth = 480;
+inline constexpr int kScoreHeight = 360;
+inline constexpr int kHeroWidth = 420;
+inline constexpr int kHeroHeight = 360;
+
 struct ScoreForm {
   ScoreForm();
   ui::Form form{"Score"};
   std::array<ui::Image*, 4> Tou{};
   std::array<ui::Label*, 4> ID{};
-  // The eight result text lists: State(p) and State(p + 4).
+  // State(p): the detailed lines of position p; State(p + 4): its one-line
+  // result.
   std::array<ui::ListBox*, 8> State{};
+  // The close button: Image1(0) holds the hover picture and lies over
+  // Image1(1), the normal picture; it shows only while the mouse is on it.
+  std::array<ui::Image*, 2> Image1{};
 };
 
 struct HeroForm {
@@ -25,16 +37,23 @@ struct HeroForm {
   ui::Form form{"Hero"};
   std::array<ui::Image*, 4> Tou{};
   std::array<ui::Label*, 4> ID{};
-  std::array<ui::Label*, 4> Grade{};
-  std::array<ui::Label*, 4> sunScore{};
+  // Entry k of Num and of every Grade(p) belong to game k + 1.
   ui::ListBox* Num = nullptr;
+  std::array<ui::ListBox*, 4> Grade{};
+  std::array<ui::Label*, 4> sunScore{};
+  // The fixed captions "局 数", "输赢总分：" and "点击查看详细战绩".
+  ui::Label* lblNum = nullptr;
+  ui::Label* lblTotal = nullptr;
+  ui::Label* lblHint = nullptr;
+  std::array<ui::Image*, 2> Image1{};
 };
 
 // What the settlement window keeps of each position: the nickname and the
-// avatar index recorded when the player's information arrives.
+// avatar index recorded when the player's information arrives. A position
+// no player has filled has no avatar index (the records file stores "").
 struct ScoreHeadRecord {
   std::string name;
-  int PicIndex = 0;
+  std::optional<int> PicIndex;
 };
 
 }  // namespace results

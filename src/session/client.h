@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chat/chat_forms.h"
 #include "dialogs/dialog_forms.h"
@@ -157,6 +158,17 @@ struct PropsState {
   std::array<bool, 2> bankFlags{};
   bool bankHover = false;
   std::string lastError;
+  // The chest game's results per display position (GetScoreInfo): the text
+  // the settlement lists (pieces joined by "|") and the gold won, which the
+  // settlement adds to a winner's result.
+  std::array<std::string, 4> resultTexts{};
+  std::array<double, 4> amounts{};
+};
+
+// Sound requests. The sound device comes with the sound issue; until then
+// the effects asked for are only recorded.
+struct MediaState {
+  std::vector<std::string> effects;
 };
 
 // Settlement store (the settlement issue owns its display).
@@ -295,6 +307,7 @@ struct Client {
   PropsState props;
   ResultsState results;
   TableUiState tableUi;
+  MediaState media;
 
   // ---- Forms ---------------------------------------------------------------------
   table::MainForm MainForm;

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "props/prop_gate.h"
 #include "protocol/table_state.h"
+#include "results/result_windows.h"
 #include "session/hall.h"
 #include "session/proxy.h"
 #include "session/rings.h"
@@ -180,6 +181,8 @@ void Form_Load(Client& c, const std::string& commandLine) {
     media::OpenSoundsAndPlayStart(c);
     // 8.
     table::LayoutTable(c);
+    // The settlement and record windows, and the buttons that open them.
+    results::WireResults(c);
     // 9.
     f.TimerShuffle.SetEnabled(false);
     f.LblShuffle->SetVisible(false);

@@ -1,7 +1,6 @@
 #include "table/leave.h"
 
-#include <cstdio>
-
+#include "results/records.h"
 #include "session/rings.h"
 #include "table/pictures.h"
 
@@ -40,12 +39,11 @@ void LeaveTable(session::Client& c) {
     u.valueA = u.valueB = u.gold = u.valueC = u.valueD = u.valueE = u.valueF = 0;
     u.info1 = u.info2 = u.winCount = u.loseCount = 0;
   }
-  const std::string records = c.services.programFolder + "/info.qm";
   for (int p = 0; p < 4; ++p) {
     c.Hero.Tou[p]->SetPicture(nullptr);
     c.Hero.ID[p]->SetCaption("");
     c.Hero.Num->Clear();
-    c.Hero.Grade[p]->SetCaption("");
+    c.Hero.Grade[p]->Clear();
     c.Hero.form.Hide();
     c.Score.Tou[p]->SetPicture(nullptr);
     c.Score.ID[p]->SetCaption("");
@@ -53,7 +51,7 @@ void LeaveTable(session::Client& c) {
     c.Score.State[p + 4]->Clear();
     c.Score.form.Hide();
     c.results.g_TotalScore[p] = 0;
-    if (!c.services.programFolder.empty()) std::remove(records.c_str());
+    results::DeleteGameRecords(c);
     c.Hero.sunScore[p]->SetVisible(false);
     f.Speak[p]->SetVisible(false);
     f.OK[p]->SetVisible(false);

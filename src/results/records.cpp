@@ -1,0 +1,117 @@
+#include "results/records.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "table/pictures.h"
+
+namespace results {
+
+using session::Client;
+
+namespace {
+
+constexpr const char* kRecordsFile = "\\info.qm";
+
+platform::classIniFile RecordsFile(const Client& c) {
+  platform::classIniFile ini;
+  ini.INIFileName = RecordsFilePath(c);
+  return ini;
+}
+
+// The whole-number value of a text read back from the file: blanks, an
+// optional sign and the digits up to the first other character; a text
+// without digits reads 0. Values beyond `limit` read as `limit`.
+long long WholeNumber(const std::string& s, long long limit) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > limit) v = limit;
+  }
+  return negative ? -v : v;
+}
+
+}  // namespace
+
+std::string RecordsFilePath(const Client& c) {
+  if (c.services.programFolder.empty()) return "";
+  return platform::classIniFile::MakeIniPath(c.services.programFolder, kRecordsFile);
+}
+
+std::string SectionName(int game) { return "juNum:" + std::to_string(game); }
+std::string NameKey(int i) { return "name( " + std::to_string(i) + " )"; }
+std::string PicIndexKey(int i) { return "PicIndex( " + std::to_string(i) + " )"; }
+std::string CountKey(int j) { return "count( " + std::to_string(j) + " )"; }
+std::string LineKey(int j, int k) { return CountKey(j) + "( " + std::to_string(k) + " )"; }
+std::string ForeColorKey(int k) { return CountKey(k) + " ForeColor"; }
+
+bool SaveGameRecord(Client& c, int n) {
+  if (RecordsFilePath(c).empty()) return false;
+  platform::classIniFile ini = RecordsFile(c);
+  const std::string section = SectionName(n);
+  // A file left behind by an earlier run may hold this game number already;
+  // its lines must not outlive the new content.
+  bool ok = ini.DelIniSec(section);
+  for (int i = 0; i < 4; ++i) {
+    const ScoreHeadRecord& head = c.results.ScoreHead[i];
+    ok = ini.WriteIniKey(section, NameKey(i), head.name) && ok;
+    ok = ini.WriteIniKey(section, PicIndexKey(i), head.PicIndex ? std::to_string(*head.PicIndex) : "") && ok;
+  }
+  for (int j = 0; j < 8; ++j) {
+    const platform::ui::ListBox& list = *c.Score.State[j];
+    ok = ini.WriteIniKey(section, CountKey(j), std::to_string(list.ListCount())) && ok;
+    for (int k = 0; k < list.ListCount(); ++k) ok = ini.WriteIniKey(section, LineKey(j, k), list.List(k)) && ok;
+  }
+  // Only the first three colours are kept; State(3) keeps whatever colour
+  // the window has when a game is shown again.
+  for (int k = 0; k < 3; ++k)
+    ok = ini.WriteIniKey(section, ForeColorKey(k), std::to_string(c.Score.State[k]->ForeColor())) && ok;
+  return ok;
+}
+
+void LoadGameRecord(Client& c, int n) {
+  if (n == 0 || RecordsFilePath(c).empty()) return;
+  const platform::classIniFile ini = RecordsFile(c);
+  const std::string section = SectionName(n);
+  for (int i = 0; i < 4; ++i) {
+    c.Score.ID[i]->SetCaption(ini.GetIniKey(section, NameKey(i)));
+    const std::string pic = ini.GetIniKey(section, PicIndexKey(i));
+    // An index outside the avatar table leaves the picture as it is.
+    if (!pic.empty()) table::LoadPic(c, c.Score.Tou[i], table::AvatarId(static_cast<int>(WholeNumber(pic, 1000))));
+  }
+  for (int j = 0; j < 8; ++j) {
+    const std::string countText = ini.GetIniKey(section, CountKey(j));
+    if (countText.empty()) return;
+    // A damaged count cannot make the list hold less than nothing or more
+    // than a settlement ever writes.
+    long long count = WholeNumber(countText, kMaxRecordLines);
+    if (count < 0) count = 0;
+    platform::ui::ListBox& list = *c.Score.State[j];
+    while (list.ListCount() < count) list.AddItem(" ");
+    while (list.ListCount() > count) list.RemoveItem(list.ListCount() - 1);
+    for (int k = 0; k < count; ++k) {
+      std::string line = ini.GetIniKey(section, LineKey(j, k));
+      list.SetList(k, line.empty() ? " " : std::move(line));
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    // A colour that is not a number, or no colour at all, reads as black.
+    long long colour = WholeNumber(ini.GetIniKey(section, ForeColorKey(k)), 0x7FFFFFFF);
+    if (colour < 0 || colour > 0xFFFFFF) colour = 0;
+    c.Score.State[k]->SetForeColor(static_cast<platform::ui::Color>(colour));
+  }
+}
+
+void DeleteGameRecords(Client& c) {
+  const std::string path = RecordsFilePath(c);
+  if (path.empty()) return;
+  std::remove(platform::MapSeparators(path).c_str());
+}
+
+}  // namespace results
