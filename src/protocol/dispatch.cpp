@@ -85,12 +85,16 @@ void ResultRecord(Client& c, const Msg& msg) {
   c.Clock_Flag = false;
   c.tickCount[6] = 0;
   for (auto* list : c.Score.State) list->Clear();
-  if (c.results.count < 4) c.results.records[c.results.count++] = msg;
-  if (c.results.count == 4) {
-    if (c.Prop_GameDllState < 1)
-      results::ShowSettlement(c);
-    else
-      props::ResultsArrived(c);
+  // Only the record that completes the four settles the game: a record
+  // beyond the fourth settles nothing twice.
+  if (c.results.count < 4) {
+    c.results.records[c.results.count++] = msg;
+    if (c.results.count == 4) {
+      if (c.Prop_GameDllState < 1)
+        results::ShowSettlement(c);
+      else
+        props::ResultsArrived(c);
+    }
   }
   c.play.g_nPicNext = 0;
   for (auto& rec : c.custom) rec.cardNum = 0;
