@@ -44,12 +44,24 @@ std::string RecordsFilePath(const Client& c) {
   return platform::classIniFile::MakeIniPath(c.services.programFolder, kRecordsFile);
 }
 
-std::string SectionName(int game) { return "juNum:" + std::to_string(game); }
-std::string NameKey(int i) { return "name( " + std::to_string(i) + " )"; }
-std::string PicIndexKey(int i) { return "PicIndex( " + std::to_string(i) + " )"; }
-std::string CountKey(int j) { return "count( " + std::to_string(j) + " )"; }
-std::string LineKey(int j, int k) { return CountKey(j) + "( " + std::to_string(k) + " )"; }
-std::string ForeColorKey(int k) { return CountKey(k) + " ForeColor"; }
+std::string SectionName(int game) {
+  return "juNum:" + std::to_string(game);
+}
+std::string NameKey(int i) {
+  return "name( " + std::to_string(i) + " )";
+}
+std::string PicIndexKey(int i) {
+  return "PicIndex( " + std::to_string(i) + " )";
+}
+std::string CountKey(int j) {
+  return "count( " + std::to_string(j) + " )";
+}
+std::string LineKey(int j, int k) {
+  return CountKey(j) + "( " + std::to_string(k) + " )";
+}
+std::string ForeColorKey(int k) {
+  return CountKey(k) + " ForeColor";
+}
 
 bool SaveGameRecord(Client& c, int n) {
   if (RecordsFilePath(c).empty()) return false;
@@ -66,7 +78,8 @@ bool SaveGameRecord(Client& c, int n) {
   for (int j = 0; j < 8; ++j) {
     const platform::ui::ListBox& list = *c.Score.State[j];
     ok = ini.WriteIniKey(section, CountKey(j), std::to_string(list.ListCount())) && ok;
-    for (int k = 0; k < list.ListCount(); ++k) ok = ini.WriteIniKey(section, LineKey(j, k), list.List(k)) && ok;
+    for (int k = 0; k < list.ListCount(); ++k)
+      ok = ini.WriteIniKey(section, LineKey(j, k), list.List(k)) && ok;
   }
   // Only the first three colours are kept; State(3) keeps whatever colour
   // the window has when a game is shown again.
@@ -83,7 +96,8 @@ void LoadGameRecord(Client& c, int n) {
     c.Score.ID[i]->SetCaption(ini.GetIniKey(section, NameKey(i)));
     const std::string pic = ini.GetIniKey(section, PicIndexKey(i));
     // An index outside the avatar table leaves the picture as it is.
-    if (!pic.empty()) table::LoadPic(c, c.Score.Tou[i], table::AvatarId(static_cast<int>(WholeNumber(pic, 1000))));
+    if (!pic.empty())
+      table::LoadPic(c, c.Score.Tou[i], table::AvatarId(static_cast<int>(WholeNumber(pic, 1000))));
   }
   for (int j = 0; j < 8; ++j) {
     const std::string countText = ini.GetIniKey(section, CountKey(j));

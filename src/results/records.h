@@ -19,12 +19,12 @@ inline constexpr int kMaxRecordLines = 1000;
 std::string RecordsFilePath(const session::Client& c);
 
 // Section and key names, exactly as the file has always named them.
-std::string SectionName(int game);               // "juNum:1"
-std::string NameKey(int i);                      // "name( 0 )"
-std::string PicIndexKey(int i);                  // "PicIndex( 0 )"
-std::string CountKey(int j);                     // "count( 0 )"
-std::string LineKey(int j, int k);               // "count( 0 )( 5 )"
-std::string ForeColorKey(int k);                 // "count( 0 ) ForeColor"
+std::string SectionName(int game);  // "juNum:1"
+std::string NameKey(int i);         // "name( 0 )"
+std::string PicIndexKey(int i);     // "PicIndex( 0 )"
+std::string CountKey(int j);        // "count( 0 )"
+std::string LineKey(int j, int k);  // "count( 0 )( 5 )"
+std::string ForeColorKey(int k);    // "count( 0 ) ForeColor"
 
 // Writes the settlement window's current content as game n: the four names
 // and avatar indexes, every line of State(0..7) with the counts, and the text

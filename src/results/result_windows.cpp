@@ -46,7 +46,9 @@ void WireCloseButton(Client& c, ui::Form& form, std::array<ui::Image*, 2>& image
   };
 }
 
-ui::ListBox* HeroList(Client& c, int list) { return list < 0 ? c.Hero.Num : c.Hero.Grade[list]; }
+ui::ListBox* HeroList(Client& c, int list) {
+  return list < 0 ? c.Hero.Num : c.Hero.Grade[list];
+}
 
 void PropBankState(Client& c) {
   if (c.Prop_GameDllState >= 1 && c.props.plugin) c.props.plugin->setbankstate(2);
@@ -61,7 +63,9 @@ void CentreOverCanvas(Client& c, ui::Form& form) {
             t.Top() + canvas.Top() + (canvas.Height() - form.Height()) / 2);
 }
 
-void Score_Load(Client& c) { CentreOverCanvas(c, c.Score.form); }
+void Score_Load(Client& c) {
+  CentreOverCanvas(c, c.Score.form);
+}
 
 void Hero_Load(Client& c) {
   c.Hero.form.SetWindowState(ui::WindowState::Normal);

@@ -35,7 +35,9 @@ void Step(Fn&& fn) {
   }
 }
 
-std::string Amount(double v) { return protocol::FormatAmount(v); }
+std::string Amount(double v) {
+  return protocol::FormatAmount(v);
+}
 
 // Bytes 116-135 of the first record: NUL bytes read as spaces, GBK, both
 // ends trimmed of spaces.
@@ -48,7 +50,9 @@ std::string Banner(const Msg& rec) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-int32_t Stake(const Msg& rec) { return static_cast<int32_t>(protocol::ReadU32BE(rec, record::kStake)); }
+int32_t Stake(const Msg& rec) {
+  return static_cast<int32_t>(protocol::ReadU32BE(rec, record::kStake));
+}
 
 // The picture an entry of a revealed hand shows: the one the deal gave it,
 // or picture j where the deal gave none.
@@ -109,11 +113,24 @@ std::vector<std::string> PlayerLines(const Client& c, int p, const Msg& rec) {
   auto add = [&lines](std::string s) { lines.push_back(std::move(s)); };
   add("          ");
   switch (rec[record::kRank]) {
-    case 1: add("名次：第一名"); add("          "); break;
-    case 2: add("名次：第二名"); add("          "); break;
-    case 3: add("名次：第三名"); add("    "); break;
-    case 4: add("名次：第四名"); add("    "); break;
-    default: break;
+    case 1:
+      add("名次：第一名");
+      add("          ");
+      break;
+    case 2:
+      add("名次：第二名");
+      add("          ");
+      break;
+    case 3:
+      add("名次：第三名");
+      add("    ");
+      break;
+    case 4:
+      add("名次：第四名");
+      add("    ");
+      break;
+    default:
+      break;
   }
   if (rec[record::kDraw] == 1) {
     add("   平局    ");
@@ -134,15 +151,23 @@ std::vector<std::string> PlayerLines(const Client& c, int p, const Msg& rec) {
     add("一打三： ×" + std::to_string(rec[record::kOneAgainstThree]) + "倍");
   else
     add("    ");
-  if (rec[record::kCatchTwo] != 0) add("捉两家： ×" + std::to_string(rec[record::kCatchTwo]) + "倍");
-  else add("    ");
+  if (rec[record::kCatchTwo] != 0)
+    add("捉两家： ×" + std::to_string(rec[record::kCatchTwo]) + "倍");
+  else
+    add("    ");
   add("    ");
   if (c.isWealthMutiple != 0) {
     const std::string subtotal = Amount(protocol::ReadAmountLE(rec, record::kSubtotal));
     switch (rec[record::kSubtotalSign]) {
-      case 1: add("小计： " + subtotal + "金币"); break;
-      case 2: add("小计：-" + subtotal + "金币"); break;
-      default: add("小计：0"); break;
+      case 1:
+        add("小计： " + subtotal + "金币");
+        break;
+      case 2:
+        add("小计：-" + subtotal + "金币");
+        break;
+      default:
+        add("小计：0");
+        break;
     }
     add("财富加倍 ×" + c.g_strWealthText);
   }
@@ -207,7 +232,8 @@ void SettlePlayer(Client& c, int p, const Msg& rec, const std::string& banner) {
     c.MainForm.Level[p]->ZOrder(0);
   });
   Step([&] {
-    c.MainForm.Cash[p]->SetCaption(Amount(c.userinfo[p].gold) + (rec[record::kCurrency] == 1 ? "金条" : "金币"));
+    c.MainForm.Cash[p]->SetCaption(Amount(c.userinfo[p].gold) +
+                                   (rec[record::kCurrency] == 1 ? "金条" : "金币"));
   });
 }
 
@@ -244,7 +270,8 @@ std::array<int, 4> ListChestResults(Client& c) {
       size_t start = 0;
       for (;;) {
         const size_t bar = text.find('|', start);
-        const std::string piece = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const std::string piece =
+            text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         const int chars = platform::CharCount(piece);
         const std::string head = chars >= 8 ? platform::FirstChars(piece, chars - 8) : "";
         const std::string tail = chars >= 8 ? piece.substr(head.size()) : piece;

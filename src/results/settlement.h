@@ -15,26 +15,26 @@ inline constexpr int kReadySeconds = 15;
 
 // Result record fields (type 9), offsets into the 272 bytes.
 namespace record {
-inline constexpr int kSeat = 6;          // seat mask, low four bits
-inline constexpr int kStake = 8;         // 32-bit big-endian, signed; slot 0 only
-inline constexpr int kCurrency = 15;     // 1 = gold bars
+inline constexpr int kSeat = 6;       // seat mask, low four bits
+inline constexpr int kStake = 8;      // 32-bit big-endian, signed; slot 0 only
+inline constexpr int kCurrency = 15;  // 1 = gold bars
 inline constexpr int kCardCount = 16;
-inline constexpr int kCards = 17;        // 4 bytes per card, least significant first
-inline constexpr int kMaxCards = 11;     // card 10 ends on byte 60
+inline constexpr int kCards = 17;     // 4 bytes per card, least significant first
+inline constexpr int kMaxCards = 11;  // card 10 ends on byte 60
 inline constexpr int kRank = 60;
-inline constexpr int kShowCards = 61;    // 亮牌 multiplier
-inline constexpr int kResult = 62;       // 1 win, 2 loss
-inline constexpr int kTotal = 63;        // 8-byte magnitude
-inline constexpr int kFinal = 71;        // 8-byte magnitude
-inline constexpr int kLevel = 79;        // 1..40
+inline constexpr int kShowCards = 61;  // 亮牌 multiplier
+inline constexpr int kResult = 62;     // 1 win, 2 loss
+inline constexpr int kTotal = 63;      // 8-byte magnitude
+inline constexpr int kFinal = 71;      // 8-byte magnitude
+inline constexpr int kLevel = 79;      // 1..40
 inline constexpr int kOneAgainstThree = 80;
 inline constexpr int kCatchTwo = 82;
 inline constexpr int kBlackAce1 = 83;
 inline constexpr int kBlackAce2 = 84;
 inline constexpr int kDraw = 85;
-inline constexpr int kSubtotal = 103;    // 8-byte magnitude
+inline constexpr int kSubtotal = 103;  // 8-byte magnitude
 inline constexpr int kSubtotalSign = 111;
-inline constexpr int kBanner = 116;      // 20 bytes GBK; slot 0 only
+inline constexpr int kBanner = 116;  // 20 bytes GBK; slot 0 only
 inline constexpr int kBannerSize = 20;
 inline constexpr int kCapped = 156;
 }  // namespace record

@@ -101,32 +101,33 @@ inline Msg Gold(bool other, bool negative, uint64_t amount, const std::string& a
 
 // Type 9 result record of one player (four per game).
 struct Result {
-  uint8_t seat = 1;          // byte 6
-  int32_t stake = 100;       // bytes 8-11, big-endian (read from the first record)
-  uint8_t currency = 0;      // byte 15: 1 = gold bars
+  uint8_t seat = 1;             // byte 6
+  int32_t stake = 100;          // bytes 8-11, big-endian (read from the first record)
+  uint8_t currency = 0;         // byte 15: 1 = gold bars
   std::vector<uint32_t> cards;  // byte 16 count, cards from byte 17 (at most 11 fit)
-  int cardCount = -1;        // byte 16 when not the number of cards
-  uint8_t rank = 0;          // byte 60
-  uint8_t showCards = 0;     // byte 61 (亮牌)
-  uint8_t result = 0;        // byte 62: 1 win, 2 loss
-  uint64_t total = 0;        // bytes 63-70
-  uint64_t final = 0;        // bytes 71-78
-  uint8_t level = 0;         // byte 79
+  int cardCount = -1;           // byte 16 when not the number of cards
+  uint8_t rank = 0;             // byte 60
+  uint8_t showCards = 0;        // byte 61 (亮牌)
+  uint8_t result = 0;           // byte 62: 1 win, 2 loss
+  uint64_t total = 0;           // bytes 63-70
+  uint64_t final = 0;           // bytes 71-78
+  uint8_t level = 0;            // byte 79
   uint8_t oneAgainstThree = 0;  // byte 80
-  uint8_t catchTwo = 0;      // byte 82
+  uint8_t catchTwo = 0;         // byte 82
   uint8_t ace1 = 0, ace2 = 0;   // bytes 83, 84
-  uint8_t draw = 0;          // byte 85
-  uint64_t subtotal = 0;     // bytes 103-110
-  uint8_t subtotalSign = 0;  // byte 111
-  std::string banner;        // bytes 116-135, GBK
-  uint8_t capped = 0;        // byte 156
+  uint8_t draw = 0;             // byte 85
+  uint64_t subtotal = 0;        // bytes 103-110
+  uint8_t subtotalSign = 0;     // byte 111
+  std::string banner;           // bytes 116-135, GBK
+  uint8_t capped = 0;           // byte 156
 
   Msg Build() const {
     Msg m = Make(9, seat);
     PutU32BE(m, 8, static_cast<uint32_t>(stake));
     m[15] = currency;
     m[16] = static_cast<uint8_t>(cardCount >= 0 ? cardCount : static_cast<int>(cards.size()));
-    for (size_t j = 0; j < cards.size() && 17 + 4 * j + 4 <= 61; ++j) PutU32LE(m, 17 + 4 * static_cast<int>(j), cards[j]);
+    for (size_t j = 0; j < cards.size() && 17 + 4 * j + 4 <= 61; ++j)
+      PutU32LE(m, 17 + 4 * static_cast<int>(j), cards[j]);
     m[60] = rank;
     m[61] = showCards;
     m[62] = result;

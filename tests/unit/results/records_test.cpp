@@ -1,17 +1,17 @@
 // The records file: SaveGameRecord and LoadGameRecord, the stop rules, values
 // that cannot break the file, another INI reader, and deletion on leaving.
-#include <gtest/gtest.h>
+#include "results/records.h"
 
-#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/ini.h"
 #include "platform/paths.h"
-#include "results/records.h"
 #include "results_fixture.h"
 #include "table/leave.h"
 
@@ -37,7 +37,8 @@ class RecordsTest : public ResultsTest {
   // A window with every kind of line: blanks, empty lines, padding, an empty
   // list and a long one.
   void FullWindow() {
-    c().results.ScoreHead = {results::ScoreHeadRecord{"Alice", 1}, {"Bob", 12}, {"卡罗", 3}, {"", std::nullopt}};
+    c().results.ScoreHead = {
+        results::ScoreHeadRecord{"Alice", 1}, {"Bob", 12}, {"卡罗", 3}, {"", std::nullopt}};
     Fill(0, {"房间底金：100金币", "          ", "名次：第一名", "", "最终分: 1200金币"});
     Fill(1, {});
     Lines twenty;

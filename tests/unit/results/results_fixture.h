@@ -34,10 +34,11 @@ class ResultsTest : public ::testing::Test {
   }
 
   static std::vector<Player> Players() {
-    return {Player{.ownSeat = 4, .seat = 4, .account = "alice", .nickname = "Alice", .face = "m2", .gold = 5000},
-            Player{.ownSeat = 4, .seat = 8, .account = "bob", .nickname = "Bob", .face = "w3", .gold = 30000},
-            Player{.ownSeat = 4, .seat = 1, .account = "carol", .nickname = "卡罗", .face = "m4", .gold = 70000},
-            Player{.ownSeat = 4, .seat = 2, .account = "dave", .nickname = "Dave", .face = "m", .gold = 1000}};
+    return {
+        Player{.ownSeat = 4, .seat = 4, .account = "alice", .nickname = "Alice", .face = "m2", .gold = 5000},
+        Player{.ownSeat = 4, .seat = 8, .account = "bob", .nickname = "Bob", .face = "w3", .gold = 30000},
+        Player{.ownSeat = 4, .seat = 1, .account = "carol", .nickname = "卡罗", .face = "m4", .gold = 70000},
+        Player{.ownSeat = 4, .seat = 2, .account = "dave", .nickname = "Dave", .face = "m", .gold = 1000}};
   }
 
   session::Client& c() { return t.c(); }

@@ -27,13 +27,13 @@ struct LineCase {
   const char* name;
   std::function<void(std::array<Result, 4>&, session::Client&)> setup;
   int position;
-  Lines lines;           // State(p)
-  std::string result;    // State(p + 4)
-  std::string grade;     // Hero.Grade(p)
-  std::string total;     // Hero.sunScore(p)
-  double gold;           // userinfo(p).gold afterwards
-  int wins, losses;      // afterwards (the players start with 3 and 2)
-  std::string cash;      // Cash(p)
+  Lines lines;         // State(p)
+  std::string result;  // State(p + 4)
+  std::string grade;   // Hero.Grade(p)
+  std::string total;   // Hero.sunScore(p)
+  double gold;         // userinfo(p).gold afterwards
+  int wins, losses;    // afterwards (the players start with 3 and 2)
+  std::string cash;    // Cash(p)
 };
 
 class SettlementLines : public ResultsTest, public ::testing::WithParamInterface<LineCase> {};
@@ -80,8 +80,8 @@ const LineCase kLineCases[] = {
        c.props.amounts[1] = 500;
      },
      1,
-     Head({"名次：第一名", "          ", "双黑A", "    ", "亮牌： ×2倍", "    ", "捉两家： ×3倍", "    ", "封顶",
-           "总分：1500金币", "---------------", "", "恭喜发财", "", "最终分: 1200金币"}),
+     Head({"名次：第一名", "          ", "双黑A", "    ", "亮牌： ×2倍", "    ", "捉两家： ×3倍", "    ",
+           "封顶", "总分：1500金币", "---------------", "", "恭喜发财", "", "最终分: 1200金币"}),
      "  1700金币", "1700", "1700", 31700, 4, 2, "31700金币"},
     {"LoserWithOneBlackAceAgainstThree",
      [](std::array<Result, 4>& r, session::Client&) {
@@ -108,15 +108,16 @@ const LineCase kLineCases[] = {
        l.currency = 1;
      },
      3,
-     Head({"名次：第三名", "    ", "    ", "    ", "    ", "    ", "    ", "", "总分：- 3000金币", "---------------",
-           "最终分: -3000金币"}),
+     Head({"名次：第三名", "    ", "    ", "    ", "    ", "    ", "    ", "", "总分：- 3000金币",
+           "---------------", "最终分: -3000金币"}),
      "  -3000金币", "-3000", "-3000", 0, 3, 3, "0金条"},
     {"NeitherWinNorLossWithAScoreCountsAgainst",
      [](std::array<Result, 4>& r, session::Client&) {
        r[0].result = 7;
        r[0].final = 40;
      },
-     0, Head({"    ", "    ", "    ", "    ", "    ", "", "总分： 0金币", "---------------", "最终分: -40金币"}),
+     0,
+     Head({"    ", "    ", "    ", "    ", "    ", "", "总分： 0金币", "---------------", "最终分: -40金币"}),
      "  -40金币", "-40", "-40", 5000, 3, 2, "5000金币"},
     {"WealthDoublingPositiveSubtotal",
      [](std::array<Result, 4>& r, session::Client& c) {
@@ -147,7 +148,8 @@ const LineCase kLineCases[] = {
        r[0].subtotal = 800;
        r[0].subtotalSign = 1;
      },
-     0, Head({"    ", "    ", "    ", "    ", "    ", "", "总分： 0金币", "---------------", "最终分: 0金币"}),
+     0,
+     Head({"    ", "    ", "    ", "    ", "    ", "", "总分： 0金币", "---------------", "最终分: 0金币"}),
      "  0金币", "0", "0", 5000, 3, 2, "5000金币"},
     {"MagnitudesAboveTwoToThe53InDoublePrecision",
      [](std::array<Result, 4>& r, session::Client& c) {
@@ -158,11 +160,11 @@ const LineCase kLineCases[] = {
        c.userinfo[0].gold = 0;
      },
      0,
-     Head({"    ", "    ", "    ", "    ", "    ", "", "总分：9007199254740992金币", "---------------", "", "", "",
-           "最终分: 18446744073709551616金币"},
+     Head({"    ", "    ", "    ", "    ", "    ", "", "总分：9007199254740992金币", "---------------", "",
+           "", "", "最终分: 18446744073709551616金币"},
           "房间底金：-5金币"),
-     "  18446744073709551616金币", "18446744073709551616", "18446744073709551616", 18446744073709551616.0,
-     4, 2, "18446744073709551616金币"},
+     "  18446744073709551616金币", "18446744073709551616", "18446744073709551616", 18446744073709551616.0, 4,
+     2, "18446744073709551616金币"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, SettlementLines, ::testing::ValuesIn(kLineCases),
@@ -195,8 +197,7 @@ TEST_F(ResultsTest, RunningTotalsAddUpOverGames) {
   EXPECT_EQ(c().Hero.sunScore[1]->Caption(), "-150");
   EXPECT_EQ(c().Hero.Grade[1]->Items(), (Lines{"300", "-500", "0", "50"}));
   EXPECT_EQ(c().Hero.Grade[0]->Items(), (Lines{"0", "0", "0", "0"}));
-  EXPECT_EQ(c().Hero.Num->Items(),
-            (Lines{"           1", "           2", "           3", "           4"}));
+  EXPECT_EQ(c().Hero.Num->Items(), (Lines{"           1", "           2", "           3", "           4"}));
   EXPECT_EQ(c().userinfo[1].winCount, 5);
   EXPECT_EQ(c().userinfo[1].loseCount, 3);
   EXPECT_EQ(c().userinfo[1].gold, 30000 + 300 - 500 + 50);
@@ -204,9 +205,10 @@ TEST_F(ResultsTest, RunningTotalsAddUpOverGames) {
 
 TEST_F(ResultsTest, LevelTitlesForTheFortyLevels) {
   const std::pair<int, const char*> titles[] = {
-      {1, "第一级"},     {2, "第二级"},     {9, "第九级"},     {10, "第十级"},   {11, "第十一级"},
-      {19, "第十九级"}, {20, "第二十级"}, {21, "第二十一级"}, {35, "第三十五级"}, {40, "第四十级"},
-      {0, ""},          {41, ""},         {255, ""},        {-1, ""}};
+      {1, "第一级"},      {2, "第二级"},    {9, "第九级"},    {10, "第十级"},
+      {11, "第十一级"},   {19, "第十九级"}, {20, "第二十级"}, {21, "第二十一级"},
+      {35, "第三十五级"}, {40, "第四十级"}, {0, ""},          {41, ""},
+      {255, ""},          {-1, ""}};
   for (const auto& [level, title] : titles) EXPECT_EQ(results::LevelTitle(level), title) << level;
 
   // Levels 1-40 set the caption; any other value leaves it.
