@@ -262,7 +262,7 @@ bool ReadDescriptor(Reader& r, Descriptor& d) {
 
 // First pass for Options::canvasFromFrames: the extent of all images,
 // following the block structure only.
-void FramesExtent(Reader r, int& width, int& height) {
+void FramesExtent(Reader r, bool skipImagesWithoutData, int& width, int& height) {
   width = height = 0;
   for (;;) {
     uint8_t intro;
@@ -275,10 +275,15 @@ void FramesExtent(Reader r, int& width, int& height) {
       Descriptor d;
       std::span<const uint8_t> table;
       if (!ReadDescriptor(r, d) || !r.Take(d.localTableBytes, table)) return;
-      width = std::max(width, d.left + d.width);
-      height = std::max(height, d.top + d.height);
-      uint8_t minCodeSize;
-      if (!r.Byte(minCodeSize) || !r.SkipSubBlocks()) return;
+      // An image cut before its data still counts.
+      uint8_t minCodeSize = 0, first = 1;
+      const bool whole = r.Byte(minCodeSize) && r.Byte(first);
+      if (first != 0 || !skipImagesWithoutData) {
+        width = std::max(width, d.left + d.width);
+        height = std::max(height, d.top + d.height);
+      }
+      std::span<const uint8_t> block;
+      if (!whole || (first != 0 && (!r.Take(first, block) || !r.SkipSubBlocks()))) return;
     } else {
       return;
     }
@@ -292,7 +297,7 @@ class Decoder {
   std::optional<Animation> Run() {
     if (!ReadHeader()) return std::nullopt;
     if (options_.canvasFromFrames) {
-      FramesExtent(r_, anim_.width, anim_.height);
+      FramesExtent(r_, options_.skipImagesWithoutData, anim_.width, anim_.height);
     } else {
       anim_.width = anim_.screenWidth;
       anim_.height = anim_.screenHeight;
@@ -426,6 +431,7 @@ class Decoder {
     }
     hasControl_ = false;
     control_ = {};
+    if (options_.firstRestorePreviousAsNone && anim_.frames.empty() && f.disposal == 3) f.disposal = 0;
 
     const Palette* pal = &global_;
     if (d.hasLocalTable && fileOk) {
@@ -441,6 +447,7 @@ class Decoder {
     if (fileOk) fileOk = r_.Byte(minCodeSize);
     data_.clear();
     if (fileOk) fileOk = r_.ReadSubBlocks(data_);
+    if (options_.skipImagesWithoutData && fileOk && data_.empty()) return true;
 
     // Only rows that can reach the canvas are needed, and the index buffer is
     // bounded whatever the rectangle claims.

@@ -1,14 +1,17 @@
 // GIF decoder (GIF87a and GIF89a): every image of a file, composed onto an
 // RGBA canvas in file order with its disposal, transparency and delay, plus
 // the NETSCAPE2.0 loop count. Pictures and the animated view build on it.
+// Every image is a frame of its own, whatever its delay; a viewer that shows
+// zero-delay images together does so itself.
 //
 // Handling of malformed input. The decoder never reads outside the given
 // bytes, never loops without consuming input, and bounds every allocation.
 // What it does with each kind of damage:
 //   - Signature not "GIF87a"/"GIF89a" (letter case ignored, as the animated
 //     view accepts it), or fewer than 13 bytes: no result.
-//   - Canvas larger than Options::maxCanvasPixels, or zero wide or high with
-//     no image to size it by: no result.
+//   - Canvas larger than Options::maxCanvasPixels, or zero wide or high
+//     (the logical screen, or with Options::canvasFromFrames the images'
+//     extent): no result.
 //   - No image at all in a whole file (trailer reached): one frame showing
 //     the empty screen, with a 0x0 rectangle, as browsers show such a file.
 //     A file cut or corrupt before any image descriptor: no result. Any
@@ -43,10 +46,14 @@
 //     of range).
 //   - Several graphic control extensions before one image: the last one
 //     counts. One left over at the end of the file is ignored.
-//   - Several NETSCAPE2.0 loop counts: the last one counts. A NETSCAPE2.0
-//     (or ANIMEXTS1.0) block whose sub-block is not 3 bytes with id 1 gives
-//     no loop count. Other extensions are skipped by their sub-blocks.
+//   - Loop count: from a NETSCAPE2.0 or ANIMEXTS1.0 block (identifier case
+//     ignored), its sub-block of at least 3 bytes with id 1; other sub-blocks
+//     (buffer size) are skipped, a block without such a sub-block gives none.
+//     Several loop counts: the last one counts. Other extensions are skipped
+//     by their sub-blocks.
 //   - Disposal values 4..7 are kept in `Frame::disposal` and act as 0.
+//   - An image needing more indices than Options::maxCanvasPixels (a huge
+//     rectangle) is decoded only that far; the rest shows the canvas.
 //   - The total size of the composed frames is bounded by
 //     Options::maxTotalBytes: decoding stops before a frame would pass it,
 //     with `truncated` set.
@@ -90,6 +97,14 @@ struct Options {
   // Size the canvas to the largest left+width and top+height over all images
   // instead of the logical screen (the animated view's rule).
   bool canvasFromFrames = false;
+  // Leave out images whose pixel data has no sub-block at all (just the code
+  // size byte and the terminator): no frame, and their graphic control is
+  // spent (the animated view drops such frames when it parses).
+  bool skipImagesWithoutData = false;
+  // Disposal 3 on the first image reads as 0, so the next image is drawn on
+  // top of it (the animated view's parse rule) instead of on the empty
+  // canvas.
+  bool firstRestorePreviousAsNone = false;
   // Limits against hostile sizes: a larger canvas gives no result; frames
   // that would take the total past maxTotalBytes are not decoded.
   uint64_t maxCanvasPixels = uint64_t{1} << 26;

@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::gif::Options o;
   o.firstFrameOnly = mode & 0x10;
   o.canvasFromFrames = mode & 0x20;
+  o.skipImagesWithoutData = mode & 0x40;
+  o.firstRestorePreviousAsNone = mode & 0x80;
   // Smaller limits keep each run quick; the limits themselves are exercised.
   o.maxCanvasPixels = 1u << 20;
   o.maxTotalBytes = 1u << 26;

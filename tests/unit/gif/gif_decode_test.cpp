@@ -378,6 +378,49 @@ TEST(GifPolicy, LimitsAndOptions) {
   EXPECT_EQ(PixelAt(*a, 0, 3001, 3001), Px(0, 255, 0, 255));
 }
 
+TEST(GifPolicy, AnimatedViewOptions) {
+  // Frame 0 restores to previous; then an image at (5,5) without any data
+  // sub-block (with its own control block); then a green pixel at (1,0).
+  GifSpec s;
+  s.width = 2, s.height = 1;
+  s.globalPalette = kRgbw;
+  FrameSpec f0 = Solid(0, 0, 1, 1, 0);
+  f0.control = true, f0.disposal = 3, f0.delayCs = 4;
+  s.frames.push_back(f0);
+  FrameSpec f1 = Solid(1, 0, 1, 1, 1);
+  f1.extensionsBefore.push_back({0x21, 0xF9, 4, 2 << 2, 9, 0, 0, 0, 0x2C, 5, 0, 5, 0, 1, 0, 1, 0, 0, 2, 0});
+  s.frames.push_back(f1);
+  const auto bytes = gif_test::WriteGif(s);
+
+  const auto plain = Decode(bytes);
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->frames.size(), 3u);
+  EXPECT_EQ(plain->frames[1].delayCs, 9);
+  EXPECT_EQ(PixelAt(*plain, 2, 0, 0), Px(0, 0, 0, 0));
+  EXPECT_EQ(PixelAt(*plain, 2, 1, 0), Px(0, 255, 0, 255));
+  Options grow;
+  grow.canvasFromFrames = true;
+  const auto grown = Decode(bytes, grow);
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(grown->width, 6);
+  EXPECT_EQ(grown->height, 6);
+
+  Options view;
+  view.canvasFromFrames = true;
+  view.skipImagesWithoutData = true;
+  view.firstRestorePreviousAsNone = true;
+  const auto a = Decode(bytes, view);
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->truncated);
+  EXPECT_EQ(a->width, 2);
+  EXPECT_EQ(a->height, 1);
+  ASSERT_EQ(a->frames.size(), 2u);
+  EXPECT_EQ(a->frames[0].disposal, 0);
+  EXPECT_EQ(a->frames[1].delayCs, 0);  // the skipped image's control went with it
+  EXPECT_EQ(PixelAt(*a, 1, 0, 0), Px(255, 0, 0, 255));
+  EXPECT_EQ(PixelAt(*a, 1, 1, 0), Px(0, 255, 0, 255));
+}
+
 TEST(GifPolicy, CorruptPixelDataKeepsWhatWasDecodedAndStops) {
   GifSpec s = TwoFrames();
   s.frames[0] = Solid(0, 0, 2, 2, 0);
