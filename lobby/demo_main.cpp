@@ -64,6 +64,30 @@ pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
   return pid;
 }
 
+// The server's first line, "listening on HOST:PORT", names its port; 0 when
+// it does not come (the port was taken and the server gave up).
+int ReadPort(int fd) {
+  std::string line;
+  for (int waited = 0; waited < 10000;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) {
+      waited += 100;
+      continue;
+    }
+    char c;
+    if (read(fd, &c, 1) != 1) return 0;
+    if (c != '\n') {
+      line.push_back(c);
+      continue;
+    }
+    auto colon = line.rfind(':');
+    if (line.rfind("listening on ", 0) == 0 && colon != std::string::npos)
+      return std::atoi(line.c_str() + colon + 1);
+    line.clear();
+  }
+  return 0;
+}
+
 int Stop(pid_t pid) {
   if (pid <= 0) return 0;
   kill(pid, SIGTERM);
@@ -125,34 +149,29 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return 1;
-  pid_t serverPid = Spawn({serverBin, "--listen", "127.0.0.1:0", "--bots", "--accounts", accounts,
-                           "--think-ms", think, "--seed", seed, "--turn-seconds", turn},
-                          pipeFds[1]);
-  close(pipeFds[1]);
-  const int serverOut = pipeFds[0];
-
-  // The server's first line names its port.
-  std::string first;
+  // The table reads the port as a signed 16-bit number, so the server gets
+  // a port below 32768 (the system's free ports are above it): a random one,
+  // tried again when it is taken.
+  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(getpid()));
+  pid_t serverPid = -1;
+  int serverOut = -1;
   int port = 0;
-  for (int waited = 0; waited < 10000 && port == 0;) {
-    pollfd p{serverOut, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) {
-      waited += 100;
-      continue;
+  for (int attempt = 0; attempt < 20 && port == 0 && !g_signal; ++attempt) {
+    const int tryPort = 20000 + std::rand() % 12000;
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) break;
+    serverPid = Spawn({serverBin, "--listen", "127.0.0.1:" + std::to_string(tryPort), "--bots", "--accounts",
+                       accounts, "--think-ms", think, "--seed", seed, "--turn-seconds", turn},
+                      pipeFds[1]);
+    close(pipeFds[1]);
+    serverOut = pipeFds[0];
+    port = ReadPort(serverOut);
+    if (port == 0) {
+      Stop(serverPid);
+      serverPid = -1;
+      close(serverOut);
+      serverOut = -1;
     }
-    char c;
-    if (read(serverOut, &c, 1) != 1) break;
-    if (c != '\n') {
-      first.push_back(c);
-      continue;
-    }
-    auto colon = first.rfind(':');
-    if (first.rfind("listening on ", 0) == 0 && colon != std::string::npos)
-      port = std::atoi(first.c_str() + colon + 1);
-    else
-      first.clear();
   }
   int exitCode = 1;
   if (port == 0) {
@@ -197,7 +216,7 @@ int main(int argc, char** argv) {
     unlink(serverLog.c_str());
   }
   Stop(serverPid);
-  close(serverOut);
+  if (serverOut >= 0) close(serverOut);
   std::fill(password.begin(), password.end(), '\0');
   unlink(accounts.c_str());
   rmdir(work.c_str());
