@@ -42,24 +42,28 @@ ui::ListBox* MakeList(ui::Form& form, const std::string& name, int index, int le
 
 }  // namespace
 
-// Four columns of 112 pixels: avatar and name, the detailed lines, and the
-// one-line result at the bottom.
+// Four columns of 114 pixels: avatar and name, the detailed lines (a small
+// font, so that a whole settlement with its multipliers fits without
+// scrolling), and the one-line result at the bottom.
 ScoreForm::ScoreForm() {
   form.SetCaption("Score");
   form.SetBorderless(true);
   form.SetBackColor(kBody);
   form.Move(0, 0, kScoreWidth, kScoreHeight);
   for (int p = 0; p < 4; ++p) {
-    const int x = 8 + 116 * p;
+    const int x = 6 + 117 * p;
     Tou[p] = form.Create<ui::Image>("Tou", p);
-    Tou[p]->Move(x, kTitleHeight + 4, 32, 34);
+    Tou[p]->Move(x, kTitleHeight + 3, 26, 28);
     Tou[p]->SetStretch(true);
-    ID[p] = MakeLabel(form, "ID", p, x + 36, kTitleHeight + 13, 76, 16);
+    ID[p] = MakeLabel(form, "ID", p, x + 30, kTitleHeight + 9, 84, 16);
     ID[p]->SetFontBold(true);
     ID[p]->SetForeColor(kCaptionText);
   }
-  for (int p = 0; p < 4; ++p) State[p] = MakeList(form, "State", p, 8 + 116 * p, 70, 112, 256);
-  for (int p = 0; p < 4; ++p) State[p + 4] = MakeList(form, "State", p + 4, 8 + 116 * p, 330, 112, 24);
+  for (int p = 0; p < 4; ++p) {
+    State[p] = MakeList(form, "State", p, 6 + 117 * p, 61, 114, 268);
+    State[p]->SetFontSize(8);
+  }
+  for (int p = 0; p < 4; ++p) State[p + 4] = MakeList(form, "State", p + 4, 6 + 117 * p, 332, 114, 22);
   MakeCloseButton(form, Image1, kScoreWidth);
 }
 

@@ -1,5 +1,6 @@
 #include "results/result_windows.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/end_program.h"
@@ -70,10 +71,14 @@ void Score_Load(Client& c) {
 void Hero_Load(Client& c) {
   c.Hero.form.SetWindowState(ui::WindowState::Normal);
   CentreOverCanvas(c, c.Hero.form);
-  for (ui::ListBox* g : c.Hero.Grade)
-    if (g->ListCount() > 0) g->SetTopIndex(g->ListCount() - 1);
+  // Asking for the last entry at the top scrolls the list as far as it goes:
+  // the last entry shows at the bottom once the list is longer than the view.
+  auto scrollToLast = [](ui::ListBox* l) {
+    if (l->ListCount() > 0) l->SetTopIndex(std::max(0, l->ListCount() - std::max(1, l->VisibleRows())));
+  };
+  for (ui::ListBox* g : c.Hero.Grade) scrollToLast(g);
   // The game numbers scroll with the scores, so each row still names its game.
-  if (c.Hero.Num->ListCount() > 0) c.Hero.Num->SetTopIndex(c.Hero.Num->ListCount() - 1);
+  scrollToLast(c.Hero.Num);
 }
 
 void Score_KeyDown(Client& c, int keyCode) {

@@ -104,7 +104,7 @@ struct Result {
   uint8_t seat = 1;             // byte 6
   int32_t stake = 100;          // bytes 8-11, big-endian (read from the first record)
   uint8_t currency = 0;         // byte 15: 1 = gold bars
-  std::vector<uint32_t> cards;  // byte 16 count, cards from byte 17 (at most 11 fit)
+  std::vector<uint32_t> cards{};  // byte 16 count, cards from byte 17 (at most 11 fit)
   int cardCount = -1;           // byte 16 when not the number of cards
   uint8_t rank = 0;             // byte 60
   uint8_t showCards = 0;        // byte 61 (亮牌)
@@ -118,7 +118,7 @@ struct Result {
   uint8_t draw = 0;             // byte 85
   uint64_t subtotal = 0;        // bytes 103-110
   uint8_t subtotalSign = 0;     // byte 111
-  std::string banner;           // bytes 116-135, GBK
+  std::string banner{};         // bytes 116-135, GBK
   uint8_t capped = 0;           // byte 156
 
   Msg Build() const {

@@ -63,15 +63,27 @@ TEST_F(WindowsTest, RecordButtonTogglesTheRecordWindow) {
 }
 
 TEST_F(WindowsTest, RecordWindowOpensOnTheLastGameOfEachColumn) {
-  PlayGames(30);
+  PlayGames(16);
   c().Hero.form.Show();
-  for (auto* g : c().Hero.Grade) EXPECT_EQ(g->TopIndex(), 29);
-  EXPECT_EQ(c().Hero.Num->TopIndex(), 29);
-  EXPECT_EQ(c().Hero.Num->List(29), "          30");
-  EXPECT_EQ(c().Hero.Grade[1]->List(29), "3000");
-  EXPECT_EQ(c().Hero.sunScore[1]->Caption(), "46500");
-  EXPECT_EQ(c().Hero.sunScore[3]->Caption(), "-46500");
+  // Scrolled as far as the list goes: the last game is the bottom row.
+  const int rows = c().Hero.Num->VisibleRows();
+  ASSERT_GT(rows, 1);
+  ASSERT_LT(rows, 16);
+  for (auto* g : c().Hero.Grade) EXPECT_EQ(g->TopIndex(), 16 - rows);
+  EXPECT_EQ(c().Hero.Num->TopIndex(), 16 - rows);
+  EXPECT_EQ(c().Hero.Num->List(15), "          16");
+  EXPECT_EQ(c().Hero.Grade[1]->List(15), "1600");
+  EXPECT_EQ(c().Hero.sunScore[1]->Caption(), "13600");
+  EXPECT_EQ(c().Hero.sunScore[3]->Caption(), "-13600");
   EXPECT_EQ(c().Hero.form.GetWindowState(), platform::ui::WindowState::Normal);
+  // A short record is not scrolled at all.
+  c().Hero.form.Unload();
+  for (auto* l : c().Hero.Grade) {
+    while (l->ListCount() > 3) l->RemoveItem(l->ListCount() - 1);
+    l->SetTopIndex(2);
+  }
+  c().Hero.form.Show();
+  for (auto* g : c().Hero.Grade) EXPECT_EQ(g->TopIndex(), 0);
 }
 
 TEST_F(WindowsTest, ClickingAnEntrySelectsTheSameGameEverywhere) {
