@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kMaxCodeBits = 12;
 constexpr int kTableSize = 1 << kMaxCodeBits;
+// Table entries keep 32-bit offsets into the output.
+constexpr uint64_t kMaxIndices = 0xFFFFFFFFu;
 
 // Bounds-checked cursor over the file. Every read either succeeds completely
 // or reports that the file ended, leaving nothing half-read behind.
@@ -400,6 +402,12 @@ class Decoder {
         if (loop && n >= 3 && sub[0] == 1) anim_.loopCount = sub[1] | (sub[2] << 8);
       }
     }
+    // A plain text block is a graphic rendering block of its own: a control
+    // block before it belongs to it, not to the next image.
+    if (label == 0x01) {
+      hasControl_ = false;
+      control_ = {};
+    }
     return r_.SkipSubBlocks();
   }
 
@@ -456,7 +464,7 @@ class Decoder {
     uint64_t want = 0;
     if (clipW > 0 && visibleRows > 0)
       want = uint64_t(d.width) * uint64_t(d.interlaced ? d.height : visibleRows);
-    want = std::min<uint64_t>(want, options_.maxCanvasPixels);
+    want = std::min<uint64_t>({want, options_.maxCanvasPixels, kMaxIndices});
     indices_.resize(want);
 
     // A file cut before any pixel data leaves the image short, not corrupt.
@@ -556,7 +564,7 @@ std::optional<Animation> Decode(std::span<const uint8_t> bytes, const Options& o
 
 LzwResult DecodeLzw(int minCodeSize, std::span<const uint8_t> codes, size_t maxPixels) {
   LzwResult result;
-  result.indices.resize(maxPixels);
+  result.indices.resize(std::min<uint64_t>(maxPixels, kMaxIndices));
   auto lzw = std::make_unique<LzwDecoder>();
   result.indices.resize(lzw->Run(minCodeSize, codes, result.indices, result.ok));
   return result;

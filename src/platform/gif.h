@@ -45,7 +45,8 @@
 //     that want it (absent when there is no global table or the index is out
 //     of range).
 //   - Several graphic control extensions before one image: the last one
-//     counts. One left over at the end of the file is ignored.
+//     counts. One left over at the end of the file is ignored; one before a
+//     plain text block belongs to that block (which is skipped, not drawn).
 //   - Loop count: from a NETSCAPE2.0 or ANIMEXTS1.0 block (identifier case
 //     ignored), its sub-block of at least 3 bytes with id 1; other sub-blocks
 //     (buffer size) are skipped, a block without such a sub-block gives none.

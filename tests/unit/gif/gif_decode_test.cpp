@@ -301,6 +301,23 @@ TEST(GifPolicy, BlockStructureFaults) {
   }
 }
 
+TEST(GifPolicy, ControlBlockBeforePlainTextBelongsToTheText) {
+  GifSpec s = TwoFrames();
+  s.frames[1].control = false;
+  s.frames[1].extensionsBefore.push_back({0x21, 0xF9, 4, 0, 55, 0, 0, 0});
+  s.frames[1].extensionsBefore.push_back(
+      {0x21, 0x01, 12, 0, 0, 0, 0, 2, 0, 2, 0, 1, 1, 1, 0, 2, 'h', 'i', 0});
+  const auto a = Decode(gif_test::WriteGif(s));
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->frames.size(), 2u);
+  EXPECT_EQ(a->frames[1].delayCs, 0);
+  // Without the text block the control belongs to the image.
+  s.frames[1].extensionsBefore.pop_back();
+  const auto b = Decode(gif_test::WriteGif(s));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->frames[1].delayCs, 55);
+}
+
 TEST(GifPolicy, LoopCountBlocks) {
   auto withApp = [](std::vector<uint8_t> app) {
     GifSpec s = TwoFrames();
