@@ -34,6 +34,7 @@
 
 namespace platform {
 
+// The loop and the desktop must outlive the endpoint.
 class Automation {
  public:
   Automation(Loop& loop, ui::Desktop& desktop);

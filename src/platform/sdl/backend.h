@@ -38,6 +38,7 @@ namespace platform::sdl {
 class Fonts;
 class Painter;
 
+// The loop and the desktop must outlive the backend.
 class Backend final : public EventSource {
  public:
   Backend(Loop& loop, ui::Desktop& desktop);
