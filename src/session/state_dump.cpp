@@ -86,6 +86,7 @@ nlohmann::json StateJson(const Client& c) {
   j["g_ReadingNum"] = c.play.readings.num;
   j["g_nAceShown"] = c.play.g_nAceShown;
   j["g_bPrevTrickReady"] = c.play.g_bPrevTrickReady;
+  j["g_nGameCount"] = c.results.g_nGameCount;
   // Wealth.
   j["isWealthMutiple"] = c.isWealthMutiple;
   j["g_nWealth"] = c.g_nWealth;
