@@ -100,6 +100,25 @@ TEST_F(ServerNet, FramesSplitAndJoinedMessages) {
   close(fd);
 }
 
+TEST_F(ServerNet, OperatorCommandsReachThePlayer) {
+  int fd = Connect();
+  Msg login = Login();
+  ASSERT_EQ(send(fd, login.data(), 272, 0), 272);
+  ASSERT_EQ(Read(fd).size(), 5u);
+  srv->Command("gold amy -120");
+  srv->Command("notice amy 服务器将在5分钟后维护");
+  srv->Command("gold nobody 5");
+  auto got = Read(fd);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0][3], server::kOwnGold);
+  EXPECT_EQ(got[0][16], 1);
+  EXPECT_EQ(server::GetU64LE(got[0], 17), 120u);
+  EXPECT_EQ(got[1][3], server::kServerNotice);
+  EXPECT_EQ(server::FromGbk(server::GetField(got[1], 16, 200)), "服务器将在5分钟后维护");
+  EXPECT_EQ(srv->table(0).seat(srv->table(0).FindSeat("amy")).player->gold, 50000u - 120u);
+  close(fd);
+}
+
 TEST_F(ServerNet, DroppedPlayerGetsWhatHeMissedAfterReconnecting) {
   int fd = Connect();
   Msg login = Login();
