@@ -1,7 +1,8 @@
 // Feeds messages to the dispatcher from four table states: fresh (just
 // connected), seated (login accepted, four players), in game (first deal
 // taken) and settling (two result records in). The first input byte picks the
-// state; the rest is cut into 272-byte messages (a short tail is zero-filled).
+// state; the rest is cut into 272-byte messages (a short tail is zero-filled),
+// most of them steered to a type the table handles.
 // Whatever arrives, the client must not crash, read out of bounds or index an
 // array with a value from the message; the program may end (ProgramEnded).
 #include <cstdint>
@@ -111,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 1; at < size; at += protocol::kMsgLen) {
       protocol::Msg m{};
       std::memcpy(m.data(), data + at, std::min<size_t>(protocol::kMsgLen, size - at));
+      // The client never reads bytes 0-2; byte 0 steers most messages to a
+      // type the table handles, so random input reaches the handlers.
+      static constexpr uint8_t kTypes[] = {1, 2, 3, 6, 9, 16, 18, 19, 20, 21, 22, 23, 29, 44, 45, 46, 91, 92};
+      if (m[0] % 8 != 0) m[3] = kTypes[m[3] % sizeof kTypes];
       protocol::Dispatch(c, m);
       rig.loop->Advance(50);
     }
