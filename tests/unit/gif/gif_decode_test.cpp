@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "gif_test_util.h"
 #include "platform/gif.h"
 #include "support/gif_writer.h"
 
@@ -483,7 +484,40 @@ std::vector<std::vector<uint8_t>> CanvasesBefore(const Animation& a) {
   return before;
 }
 
-TEST(GifTruncation, EveryCutGivesAPrefixOfTheFrames) {
+// Cuts `bytes` at every offset: never a crash, and the result is the whole
+// decode's frames up to the last one, which may be partly drawn (each pixel
+// finished or still the canvas beneath).
+void CheckEveryCut(std::span<const uint8_t> bytes) {
+  const auto full = Decode(bytes);
+  ASSERT_TRUE(full);
+  ASSERT_FALSE(full->truncated);
+  const auto before = CanvasesBefore(*full);
+  size_t lastCount = 0;
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const auto a = Decode(bytes.first(cut));
+    if (!a) {
+      ASSERT_EQ(lastCount, 0u) << "no result after frames had appeared";
+      continue;
+    }
+    ASSERT_TRUE(a->truncated);
+    ASSERT_LE(a->frames.size(), full->frames.size());
+    ASSERT_GE(a->frames.size(), lastCount);
+    lastCount = a->frames.size();
+    for (size_t k = 0; k + 1 < a->frames.size(); ++k) ASSERT_TRUE(a->frames[k].rgba == full->frames[k].rgba);
+    const size_t k = a->frames.size() - 1;
+    const auto& got = a->frames[k].rgba;
+    ASSERT_EQ(got.size(), before[k].size());
+    for (size_t i = 0; i < got.size(); i += 4) {
+      const bool done = std::memcmp(&got[i], &full->frames[k].rgba[i], 4) == 0;
+      const bool beneath = std::memcmp(&got[i], &before[k][i], 4) == 0;
+      ASSERT_TRUE(done || beneath) << "frame " << k << " pixel " << i / 4;
+    }
+  }
+  EXPECT_EQ(lastCount, full->frames.size());
+}
+
+TEST(GifTruncation, EveryCutOfAGeneratedAnimationGivesAPrefixOfTheFrames) {
   GifSpec s;
   s.width = 17, s.height = 11;
   Rng rng(7);
@@ -507,36 +541,21 @@ TEST(GifTruncation, EveryCutGivesAPrefixOfTheFrames) {
   s.frames.push_back(f2);
   s.frames.push_back(noisy(1, 1, 4, 4));
   const auto bytes = gif_test::WriteGif(s);
-  const auto full = Decode(bytes);
-  ASSERT_TRUE(full);
-  ASSERT_EQ(full->frames.size(), 4u);
-  ASSERT_FALSE(full->truncated);
-  const auto before = CanvasesBefore(*full);
+  ASSERT_EQ(Decode(bytes)->frames.size(), 4u);
+  CheckEveryCut(bytes);
+}
 
-  size_t lastCount = 0;
-  for (size_t cut = 0; cut < bytes.size(); ++cut) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
-    const auto a = Decode(std::span(bytes).first(cut));
-    if (!a) {
-      EXPECT_EQ(lastCount, 0u) << "no result after frames had appeared";
-      continue;
-    }
-    EXPECT_TRUE(a->truncated);
-    ASSERT_LE(a->frames.size(), full->frames.size());
-    EXPECT_GE(a->frames.size(), lastCount);
-    lastCount = a->frames.size();
-    for (size_t k = 0; k + 1 < a->frames.size(); ++k) EXPECT_TRUE(a->frames[k].rgba == full->frames[k].rgba);
-    // The last frame: each pixel finished, or still the canvas beneath.
-    const size_t k = a->frames.size() - 1;
-    const auto& got = a->frames[k].rgba;
-    ASSERT_EQ(got.size(), before[k].size());
-    for (size_t i = 0; i < got.size(); i += 4) {
-      const bool done = std::memcmp(&got[i], &full->frames[k].rgba[i], 4) == 0;
-      const bool beneath = std::memcmp(&got[i], &before[k][i], 4) == 0;
-      ASSERT_TRUE(done || beneath) << "frame " << k << " pixel " << i / 4;
-    }
+TEST(GifTruncation, EveryCutOfSuiteAnimationsGivesAPrefixOfTheFrames) {
+  GIF_SUITE_ROOT_OR_SKIP(root);
+  for (const char* file : {"wuffs/animated-red-blue.gif", "wuffs/hippopotamus.interlaced.gif",
+                           "peterdn/gifs/animated_transparent_frame_restoreprev_loop.gif",
+                           "peterdn/gifs/animated_transparent_frame_restorebackground_loop.gif",
+                           "peterdn/gifs/animated_loop_interlaced.gif"}) {
+    SCOPED_TRACE(file);
+    const auto bytes = gif_test::ReadFile(root / file);
+    ASSERT_FALSE(bytes.empty());
+    CheckEveryCut(bytes);
   }
-  EXPECT_EQ(lastCount, 4u);
 }
 
 }  // namespace
