@@ -386,7 +386,9 @@ void PlayerLeft(Client& c, const Msg& msg) {
   if (f.TimerShuffle.Enabled() || f.LblShuffle->Visible() || c.g_bShuffling) StopShuffle(c);
   std::string name = ReadByteString(msg, 16, 16);
   if (msg[8] == 1 && !name.empty()) name[0] = static_cast<char>(msg[16] - 1);
-  if (name == c.custom[0].name) platform::EndProgram(0);
+  // An empty name names nobody: after leaving a table the local name is
+  // empty too, and a malformed departure must not end the program.
+  if (!name.empty() && name == c.custom[0].name) platform::EndProgram(0);
   for (int p = 1; p <= 3; ++p)
     if (!name.empty() && c.custom[p].name == name) ClearPosition(c, p);
   if (c.g_bTimeLimit) {

@@ -232,6 +232,12 @@ TEST_F(SeatingTest, DepartureNameWithShiftedFirstByteAndOwnName) {
   ASSERT_FALSE(Dispatch(m).has_value());
   EXPECT_EQ(c().custom[2].name, "");
   EXPECT_EQ(Dispatch(PlayerLeft("alice")), 0);  // the local player: the program ends
+
+  // With no local name (after leaving a table) an empty name ends nothing.
+  TestClient u;
+  u.StartConnected();
+  u.c().custom[0].name.clear();
+  EXPECT_FALSE(u.Catch([&] { protocol::Dispatch(u.c(), PlayerLeft("")); }).has_value());
 }
 
 TEST_F(SeatingTest, RemovalOfTwoOtherSeatsReportsBothInSeatOrder) {
