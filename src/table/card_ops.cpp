@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dialogs/select.h"
+#include "media/table_sounds.h"
 #include "platform/end_program.h"
 #include "platform/socket.h"
 #include "protocol/seating.h"
@@ -53,6 +54,7 @@ void RaiseMask(Client& c, rules::HandMask mask, bool byTwenty) {
 }
 
 void HintPress(Client& c) {
+  if (c.g_bSound) media::PlayEffect(c, "\\..\\common\\pk\\sys110.wav");
   LowerAll(c);
   if (c.play.table.Leading()) {
     HintLead(c);
@@ -70,6 +72,7 @@ void HintPress(Client& c) {
 
 void Pass(Client& c) {
   MainForm& f = c.MainForm;
+  if (c.g_bSound) media::PlayEffect(c, "\\..\\common\\pk\\sys080.wav");
   if (c.g_bCanPlay) {
     protocol::Msg m{};
     m[3] = 7;
@@ -363,10 +366,9 @@ void cardImage0_MouseDown(Client& c, int index, int button) {
   }
   if (button != ui::button::kLeft || !IsHandPic(c, index)) return;
   ui::Image* img = CardPic(c, 0, index);
-  if (img->Top() < c.g_CardTop)
-    img->SetTop(c.g_CardTop);
-  else
-    img->SetTop(c.g_CardTop - img->Height() / 5);
+  const bool raised = img->Top() < c.g_CardTop;
+  if (c.g_bSound) media::PlayEffect(c, raised ? "\\..\\common\\pk\\sys030.wav" : "\\..\\common\\pk\\sys020.wav");
+  img->SetTop(raised ? c.g_CardTop : c.g_CardTop - img->Height() / 5);
 }
 
 void Pic1_MouseDown(Client& c, int button) {

@@ -693,3 +693,37 @@ TEST_F(PlayTest, StartAfterAnnouncedSeatChangeRunsTheShuffleAnimation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayTest, CardSoundsFollowTheSoundSwitchAndVoiceNamesAreChecked) {
+  c().g_bSound = false;
+  Deal({kHand.begin(), kHand.begin() + 1});
+  EXPECT_TRUE(c().media.effects.empty());
+  c().g_bSound = true;
+  c().g_bVoice = true;
+  Deal({kHand.begin() + 1, kHand.end()});
+  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\voices\\sys010.wav");
+  FollowSingle(9, S);
+  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\voices\\sys070.wav");
+  LeftClick(MakeCard(3, D, false, 1));
+  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\pk\\sys020.wav");
+  LeftClick(MakeCard(3, D, false, 1));
+  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\pk\\sys030.wav");
+  Press(2);
+  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\pk\\sys080.wav");
+
+  // A special play: the player's own voice, built from its information.
+  c().userinfo[2].voice1 = "ab";
+  c().userinfo[2].voice2 = "7";
+  c().userinfo[2].sex = 1;
+  Dispatch(PlayBroadcast(4, 8, 2, {{14, C}, {14, D}, {14, H}, {14, S}}, 10));
+  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\voices\\vab71005.wav");
+  // A name part that is no plain word makes no path: nothing plays.
+  const size_t before = c().media.effects.size();
+  c().userinfo[3].voice1 = "../x";
+  Dispatch(PlayBroadcast(8, 1, 2, {{14, C}, {14, S}}, 12));
+  EXPECT_EQ(c().media.effects.size(), before);
+}
+
+}  // namespace
