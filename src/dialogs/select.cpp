@@ -18,7 +18,9 @@ constexpr const char* kPrevPage = "上一页";
 
 // Readings the dialog can list: nine labels (a tenth reading makes the
 // classification fail, so it never gets here).
-int Listed(const Client& c) { return std::clamp<int>(c.play.readings.num, 0, 9); }
+int Listed(const Client& c) {
+  return std::clamp<int>(c.play.readings.num, 0, 9);
+}
 
 void ShowRange(Client& c, int from, int to, bool show) {
   for (int k = from; k < to && k < 9; ++k) {
@@ -95,7 +97,9 @@ void CloseSelect(Client& c) {
   if (c.frmSelect.form.Visible()) c.frmSelect.form.Unload();
 }
 
-void lbCancel_Click(Client& c) { CloseSelect(c); }
+void lbCancel_Click(Client& c) {
+  CloseSelect(c);
+}
 
 void lbSelect_Click(Client& c, int k) {
   CloseSelect(c);
@@ -115,7 +119,9 @@ void ShowChuPai(Client& c) {
   d.Label1->ZOrder(0);
 }
 
-void HideChuPai(Client& c) { c.ChuPai.form.Hide(); }
+void HideChuPai(Client& c) {
+  c.ChuPai.form.Hide();
+}
 
 void WireSelect(Client& c) {
   FrmSelectForm& d = c.frmSelect;

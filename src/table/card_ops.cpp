@@ -29,8 +29,12 @@ namespace ui = platform::ui;
 
 namespace {
 
-int OperationNormal(int j) { return j <= 2 ? 3 * j : 2 * j + 3; }
-int OperationHover(int j) { return j <= 2 ? 3 * j + 1 : 2 * j + 4; }
+int OperationNormal(int j) {
+  return j <= 2 ? 3 * j : 2 * j + 3;
+}
+int OperationHover(int j) {
+  return j <= 2 ? 3 * j + 1 : 2 * j + 4;
+}
 
 void HideClock(Client& c) {
   c.MainForm.Number->SetVisible(false);
@@ -232,7 +236,8 @@ bool PlayReading(Client& c, int k) {
     img->SetWidth(tableCard->Width());
     img->SetHeight(tableCard->Height());
     img->SetTop(hand.handTop);
-    img->SetLeft(static_cast<int>(hand.handLeft - (0.11 * a.n + 0.39) * 90 * c.g_ScaleX + 0.22 * i * img->Width()));
+    img->SetLeft(
+        static_cast<int>(hand.handLeft - (0.11 * a.n + 0.39) * 90 * c.g_ScaleX + 0.22 * i * img->Width()));
     ShowCard(c, 0, pic, rules::FaceOf(static_cast<rules::CardCode>(hand.card[j].code)));
     img->SetVisible(true);
     img->ZOrder(0);
@@ -252,9 +257,13 @@ bool PlayReading(Client& c, int k) {
   return true;
 }
 
-void PressPass(Client& c) { Operation_Click(c, 2); }
+void PressPass(Client& c) {
+  Operation_Click(c, 2);
+}
 
-void PressDecline(Client& c) { jiaoPai_Click(c, 1); }
+void PressDecline(Client& c) {
+  jiaoPai_Click(c, 1);
+}
 
 // ---- Buttons ---------------------------------------------------------------------
 
@@ -271,9 +280,15 @@ void Operation_Click(Client& c, int index) {
     c.g_nTimeouts = 0;
   }
   switch (index) {
-    case 0: PlaySelected(c); break;
-    case 1: HintPress(c); break;
-    case 2: Pass(c); break;
+    case 0:
+      PlaySelected(c);
+      break;
+    case 1:
+      HintPress(c);
+      break;
+    case 2:
+      Pass(c);
+      break;
     case 3:
       if (c.g_bInGame) Arrange(c);
       break;
@@ -283,7 +298,9 @@ void Operation_Click(Client& c, int index) {
       if (c.g_bInGame && c.play.g_bPrevTrickReady && !c.MainForm.Timerformer.Enabled() && AnyPreviousTrick(c))
         ShowPreviousTrick(c);
       break;
-    case 5: LowerAll(c); break;
+    case 5:
+      LowerAll(c);
+      break;
   }
 }
 
@@ -367,7 +384,8 @@ void cardImage0_MouseDown(Client& c, int index, int button) {
   if (button != ui::button::kLeft || !IsHandPic(c, index)) return;
   ui::Image* img = CardPic(c, 0, index);
   const bool raised = img->Top() < c.g_CardTop;
-  if (c.g_bSound) media::PlayEffect(c, raised ? "\\..\\common\\pk\\sys030.wav" : "\\..\\common\\pk\\sys020.wav");
+  if (c.g_bSound)
+    media::PlayEffect(c, raised ? "\\..\\common\\pk\\sys030.wav" : "\\..\\common\\pk\\sys020.wav");
   img->SetTop(raised ? c.g_CardTop : c.g_CardTop - img->Height() / 5);
 }
 
@@ -455,7 +473,9 @@ void AnNiu_Click(Client& c, int index) {
 void WirePlay(Client& c) {
   MainForm& f = c.MainForm;
   for (int i = 0; i < 14; ++i)
-    f.cardImage[0][i]->on_mouse_down = [&c, i](int button, int, int, int) { cardImage0_MouseDown(c, i, button); };
+    f.cardImage[0][i]->on_mouse_down = [&c, i](int button, int, int, int) {
+      cardImage0_MouseDown(c, i, button);
+    };
   for (int j = 0; j < 6; ++j) {
     f.Operation[j]->on_click = [&c, j] { Operation_Click(c, j); };
     f.Operation[j]->on_mouse_move = [&c, j](int, int, int, int) { Operation_MouseMove(c, j); };

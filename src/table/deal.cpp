@@ -24,7 +24,9 @@ namespace {
 
 constexpr ui::Color kGreen = ui::Rgb(0, 255, 0);
 
-int Scaled(double v, float scale) { return static_cast<int>(v * scale); }
+int Scaled(double v, float scale) {
+  return static_cast<int>(v * scale);
+}
 
 // Clock picture and digits for display position q (the local position also
 // serves the ace call).
@@ -32,11 +34,20 @@ void PlaceClock(Client& c, int q) {
   MainForm& f = c.MainForm;
   ui::Image* t = f.Time_Img;
   switch (q) {
-    case 0: t->Move(Scaled(800, c.g_ScaleX), Scaled(550, c.g_ScaleY)); break;
-    case 1: t->Move(static_cast<int>(0.2 * t->Width()), Scaled(210, c.g_ScaleY)); break;
-    case 2: t->Move(Scaled(470, c.g_ScaleX), Scaled(100, c.g_ScaleY)); break;
-    case 3: t->Move(static_cast<int>(1024 * c.g_ScaleX - 1.2 * t->Width()), Scaled(210, c.g_ScaleY)); break;
-    default: return;
+    case 0:
+      t->Move(Scaled(800, c.g_ScaleX), Scaled(550, c.g_ScaleY));
+      break;
+    case 1:
+      t->Move(static_cast<int>(0.2 * t->Width()), Scaled(210, c.g_ScaleY));
+      break;
+    case 2:
+      t->Move(Scaled(470, c.g_ScaleX), Scaled(100, c.g_ScaleY));
+      break;
+    case 3:
+      t->Move(static_cast<int>(1024 * c.g_ScaleX - 1.2 * t->Width()), Scaled(210, c.g_ScaleY));
+      break;
+    default:
+      return;
   }
   f.Number->Move(t->Left() + Scaled(48, c.g_ScaleX), t->Top() + Scaled(5, c.g_ScaleY));
   t->ZOrder(0);
@@ -65,11 +76,20 @@ void ShowMultiple(Client& c, uint32_t m) {
   switch (text.size()) {
     case 1:
     case 2:
-    case 3: f.lblBeishu->SetFontSize(18); break;
-    case 4: f.lblBeishu->SetFontSize(12); break;
-    case 5: f.lblBeishu->SetFontSize(9); break;
-    case 6: f.lblBeishu->SetFontSize(7); break;
-    default: break;
+    case 3:
+      f.lblBeishu->SetFontSize(18);
+      break;
+    case 4:
+      f.lblBeishu->SetFontSize(12);
+      break;
+    case 5:
+      f.lblBeishu->SetFontSize(9);
+      break;
+    case 6:
+      f.lblBeishu->SetFontSize(7);
+      break;
+    default:
+      break;
   }
   f.lblBeishu->SetCaption(text);
   // The label has no place in the layout pass: it shows the multiple under
@@ -102,10 +122,18 @@ std::string SpecialVoice(const Client& c, int p, int type) {
 
 // ---- Routing -------------------------------------------------------------------
 
-void DealMsg(Client& c, const protocol::Msg& msg) { OnDeal(c, msg); }
-void CallTurnMsg(Client& c, const protocol::Msg& msg) { OnCallOpen(c, msg); }
-void CallAnswerMsg(Client& c, const protocol::Msg& msg) { OnCallResult(c, msg); }
-void PlayMsg(Client& c, const protocol::Msg& msg) { OnPlay(c, msg); }
+void DealMsg(Client& c, const protocol::Msg& msg) {
+  OnDeal(c, msg);
+}
+void CallTurnMsg(Client& c, const protocol::Msg& msg) {
+  OnCallOpen(c, msg);
+}
+void CallAnswerMsg(Client& c, const protocol::Msg& msg) {
+  OnCallResult(c, msg);
+}
+void PlayMsg(Client& c, const protocol::Msg& msg) {
+  OnPlay(c, msg);
+}
 
 // ---- Deal ------------------------------------------------------------------------
 
@@ -124,7 +152,8 @@ void OnDeal(Client& c, const protocol::Msg& msg) {
   const int slot = hand.cardNum;
   hand.card[slot].code = code;
   for (auto& rec : c.custom)
-    if (rec.cardNum >= 0 && rec.cardNum < 14) rec.card[rec.cardNum].pic = static_cast<int16_t>(c.play.g_nPicNext);
+    if (rec.cardNum >= 0 && rec.cardNum < 14)
+      rec.card[rec.cardNum].pic = static_cast<int16_t>(c.play.g_nPicNext);
   const int pic = c.play.g_nPicNext++;
   c.play.g_LastDealt = code;
 
@@ -357,7 +386,8 @@ void ShowPlay(Client& c, const protocol::Msg& msg) {
     ui::Image* img = f.cardImage[p][i];
     ShowCard(c, p, i, rank + 16 * rules::SeatIndex(suitBit));
     img->SetStretch(true);
-    const double left = c.custom[p].handLeft + (0.11 * count + 0.39) * 90 * c.g_ScaleX + 0.22 * k * w * c.g_ScaleX;
+    const double left =
+        c.custom[p].handLeft + (0.11 * count + 0.39) * 90 * c.g_ScaleX + 0.22 * k * w * c.g_ScaleX;
     img->Move(static_cast<int>(left), c.custom[p].handTop, ScaleX(c, 86), ScaleY(c, 118));
     img->SetVisible(true);
     img->ZOrder(0);

@@ -40,8 +40,8 @@ struct Child {
   std::string pending;
   std::vector<std::string> lines;
 
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-             const std::string& input = "") {
+  bool Start(const std::vector<std::string>& argv,
+             const std::vector<std::pair<std::string, std::string>>& env, const std::string& input = "") {
     int o[2], i[2];
     if (::pipe(o) != 0 || ::pipe(i) != 0) return false;
     pid = ::fork();
@@ -192,7 +192,8 @@ class PlayE2E : public ::testing::Test {
     ::chmod(dir_.c_str(), 0700);
     // The account the lobby logs in with.
     Child add;
-    ASSERT_TRUE(add.Start({Bin("tarnel-server"), "--add-account", dir_ + "/accounts", "alice"}, {}, "pw12345\n"));
+    ASSERT_TRUE(
+        add.Start({Bin("tarnel-server"), "--add-account", dir_ + "/accounts", "alice"}, {}, "pw12345\n"));
     ASSERT_EQ(add.Wait(), 0);
     add.Stop();
   }
@@ -205,13 +206,15 @@ class PlayE2E : public ::testing::Test {
 
   // The server on a port the client's 16-bit launch field can carry.
   void StartServer(int turnSeconds) {
-    std::mt19937 rng(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+    std::mt19937 rng(static_cast<unsigned>(::getpid()) ^
+                     static_cast<unsigned>(Clock::now().time_since_epoch().count()));
     for (int attempt = 0; attempt < 20; ++attempt) {
       port_ = 20000 + static_cast<int>(rng() % 12000);
-      ASSERT_TRUE(server_.Start({Bin("tarnel-server"), "--listen", "127.0.0.1:" + std::to_string(port_), "--bots",
-                                 "--accounts", dir_ + "/accounts", "--turn-seconds", std::to_string(turnSeconds),
-                                 "--think-ms", "50", "--seed", std::to_string(7 + attempt)},
-                                {}));
+      ASSERT_TRUE(
+          server_.Start({Bin("tarnel-server"), "--listen", "127.0.0.1:" + std::to_string(port_), "--bots",
+                         "--accounts", dir_ + "/accounts", "--turn-seconds", std::to_string(turnSeconds),
+                         "--think-ms", "50", "--seed", std::to_string(7 + attempt)},
+                        {}));
       const auto end = Clock::now() + std::chrono::seconds(10);
       while (Clock::now() < end && server_.lines.empty()) server_.Poll(100);
       if (!server_.lines.empty() && server_.lines[0].rfind("listening on", 0) == 0) return;
@@ -223,8 +226,15 @@ class PlayE2E : public ::testing::Test {
 
   void StartTable(bool hall) {
     automationPath_ = dir_ + "/automation.sock";
-    std::vector<std::string> argv = {Bin("tarnel-lobby"), "--caption", hall ? "TestHall" : "Quillmere", "--server",
-                                     "127.0.0.1:" + std::to_string(port_), "--user", "alice", "--password", "pw12345"};
+    std::vector<std::string> argv = {Bin("tarnel-lobby"),
+                                     "--caption",
+                                     hall ? "TestHall" : "Quillmere",
+                                     "--server",
+                                     "127.0.0.1:" + std::to_string(port_),
+                                     "--user",
+                                     "alice",
+                                     "--password",
+                                     "pw12345"};
     if (hall) argv.push_back("--hall");
     argv.push_back("--");
     argv.push_back(Bin("tarnel"));
@@ -267,8 +277,9 @@ class PlayE2E : public ::testing::Test {
 
   void Screenshot(const std::string& name) {
     std::filesystem::create_directories(SCREENSHOT_DIR);
-    automation_.Request(
-        {{"cmd", "screenshot"}, {"path", std::string(SCREENSHOT_DIR) + "/" + name + ".png"}, {"form", "MainForm"}});
+    automation_.Request({{"cmd", "screenshot"},
+                         {"path", std::string(SCREENSHOT_DIR) + "/" + name + ".png"},
+                         {"form", "MainForm"}});
   }
 
   std::string dir_, automationPath_;
@@ -286,7 +297,11 @@ TEST_F(PlayE2E, HallModeTimeOutsPlayWholeGamesWithoutRefusals) {
   // Each game's four records reach the settlement (its game count; the
   // window itself stays hidden once repeated time-outs sent the table away).
   ASSERT_TRUE(Until([&] { return GamesOver() >= games; }, 150000 * games)) << server_.Log();
-  EXPECT_TRUE(Until([&] { return automation_.Request({{"cmd", "state"}}).value("g_nGameCount", 0) >= games; }, 20000));
+  EXPECT_TRUE(Until(
+      [&] {
+        return automation_.Request({{"cmd", "state"}}).value("g_nGameCount", 0) >= games;
+      },
+      20000));
   // The client answered its own ace calls and turns: the server never had
   // to act for a connected player.
   EXPECT_EQ(server_.Count("the server plays"), 0);

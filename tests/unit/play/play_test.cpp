@@ -2,6 +2,8 @@
 // local player's card operations and their play messages byte for byte, the
 // reading choice, the illegal-play notice, the start button and the limits
 // of the widget arrays.
+#include "table/play.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "support/msg_builders.h"
 #include "support/test_client.h"
 #include "table/card_view.h"
-#include "table/play.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ struct Played {
 };
 
 // Type 6: actor and next are seat masks.
-Msg PlayBroadcast(uint8_t actor, uint8_t next, uint8_t status, const std::vector<Played>& cards = {}, uint8_t type = 0,
-                  uint32_t multiple = 1, uint8_t seconds = 15) {
+Msg PlayBroadcast(uint8_t actor, uint8_t next, uint8_t status, const std::vector<Played>& cards = {},
+                  uint8_t type = 0, uint32_t multiple = 1, uint8_t seconds = 15) {
   Msg m = Make(6, actor);
   m[11] = next;
   m[15] = status;
@@ -124,10 +125,11 @@ class PlayTest : public ::testing::Test {
   TestClient t;
 };
 
-const std::vector<CardCode> kHand = {
-    MakeCard(3, D, false, 1),  MakeCard(4, C, false, 2),  MakeCard(7, S, false, 5), MakeCard(5, D, false, 3),
-    MakeCard(7, H, false, 6),  MakeCard(9, H, true, 0x2A), MakeCard(11, S, false, 7), MakeCard(12, H, false, 8),
-    MakeCard(13, C, false, 9), MakeCard(15, D, false, 10)};
+const std::vector<CardCode> kHand = {MakeCard(3, D, false, 1),  MakeCard(4, C, false, 2),
+                                     MakeCard(7, S, false, 5),  MakeCard(5, D, false, 3),
+                                     MakeCard(7, H, false, 6),  MakeCard(9, H, true, 0x2A),
+                                     MakeCard(11, S, false, 7), MakeCard(12, H, false, 8),
+                                     MakeCard(13, C, false, 9), MakeCard(15, D, false, 10)};
 
 // The play message for the two examples: a triple of sevens completed by a
 // wild 9, and a straight 9-10-J whose 10 is a wild 8.
@@ -175,15 +177,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlayCase{kHand,
                  {MakeCard(7, S, false, 5), MakeCard(7, H, false, 6), MakeCard(9, H, true, 0x2A)},
-                 {{3, 7}, {6, 1}, {15, 2}, {16, 1}, {17, 3}, {18, 5}, {20, 5}, {21, 6}, {22, 0x2A},
-                  {40, 7 * 16 + H}, {41, 9}, {42, 1}, {43, 0x2A}},
+                 {{3, 7},
+                  {6, 1},
+                  {15, 2},
+                  {16, 1},
+                  {17, 3},
+                  {18, 5},
+                  {20, 5},
+                  {21, 6},
+                  {22, 0x2A},
+                  {40, 7 * 16 + H},
+                  {41, 9},
+                  {42, 1},
+                  {43, 0x2A}},
                  2},
         PlayCase{{MakeCard(9, C, false, 3), MakeCard(11, D, false, 4), kWild8, MakeCard(3, D, false, 1),
                   MakeCard(4, C, false, 2), MakeCard(5, D, false, 6), MakeCard(6, H, false, 7),
                   MakeCard(12, H, false, 8), MakeCard(13, C, false, 9), MakeCard(15, D, false, 10)},
                  {MakeCard(9, C, false, 3), MakeCard(11, D, false, 4), kWild8},
-                 {{3, 7}, {6, 1}, {15, 2}, {16, 1}, {17, 3}, {18, 3}, {20, 3}, {21, 0x33}, {22, 4},
-                  {40, 10 * 16 + S}, {41, 8}, {42, 1}, {43, 0x33}},
+                 {{3, 7},
+                  {6, 1},
+                  {15, 2},
+                  {16, 1},
+                  {17, 3},
+                  {18, 3},
+                  {20, 3},
+                  {21, 0x33},
+                  {22, 4},
+                  {40, 10 * 16 + S},
+                  {41, 8},
+                  {42, 1},
+                  {43, 0x33}},
                  1}));
 
 TEST_F(PlayTest, RefusedPlayKeepsTheCardsRaisedAndShowsTheNotice) {
@@ -335,9 +359,11 @@ TEST_F(PlayTest, MultipleLabelFontFollowsTheDigits) {
 }
 
 TEST_F(PlayTest, TwoReadingsOfferTheChoiceAndTheChosenOneIsSent) {
-  const CardCode six = MakeCard(6, C, false, 2), seven = MakeCard(7, D, false, 3), wild = MakeCard(12, S, true, 0x44);
+  const CardCode six = MakeCard(6, C, false, 2), seven = MakeCard(7, D, false, 3),
+                 wild = MakeCard(12, S, true, 0x44);
   Deal({six, seven, wild, MakeCard(3, D, false, 1), MakeCard(9, H, false, 5), MakeCard(10, H, false, 6),
-        MakeCard(11, C, false, 7), MakeCard(13, H, false, 8), MakeCard(14, D, false, 9), MakeCard(15, C, false, 10)});
+        MakeCard(11, C, false, 7), MakeCard(13, H, false, 8), MakeCard(14, D, false, 9),
+        MakeCard(15, C, false, 10)});
   MyLead();
   for (CardCode code : {six, seven, wild}) LeftClick(code);
   Press(0);
@@ -382,8 +408,14 @@ TEST_F(PlayTest, NineReadingsPageAndAReadingThatCannotBeatIsRefused) {
   hand.push_back(MakeCard(4, D, false, 2));
   Deal(hand);
   Dispatch(PlayBroadcast(2, 1, 2,
-                         {{3, C, false, 0, 11}, {3, H, false, 0, 12}, {4, C, false, 0, 13}, {4, H, false, 0, 14},
-                          {5, C, false, 0, 15}, {5, H, false, 0, 16}, {6, C, false, 0, 17}, {6, H, false, 0, 18}},
+                         {{3, C, false, 0, 11},
+                          {3, H, false, 0, 12},
+                          {4, C, false, 0, 13},
+                          {4, H, false, 0, 14},
+                          {5, C, false, 0, 15},
+                          {5, H, false, 0, 16},
+                          {6, C, false, 0, 17},
+                          {6, H, false, 0, 18}},
                          4));
   for (int k = 0; k < 8; ++k) LeftClick(hand[k]);
   Press(0);
@@ -428,7 +460,7 @@ TEST_F(PlayTest, NineReadingsPageAndAReadingThatCannotBeatIsRefused) {
   // is already taken for the second J when the Qs come: seven wild entries.
   EXPECT_EQ(sent[0][20], 6);  // the wild J as an ordinary card: its identifier nibble
   EXPECT_EQ(sent[0][40] >> 4, 11);
-  EXPECT_EQ(sent[0][41], 12);                // the wild Q stands for the second J
+  EXPECT_EQ(sent[0][41], 12);  // the wild Q stands for the second J
   EXPECT_EQ(sent[0][64] >> 4, 14);
   EXPECT_EQ(sent[0][68], 0);
   EXPECT_EQ(c().custom[0].cardNum, 2);
@@ -438,7 +470,8 @@ TEST_F(PlayTest, FivePlayedWildCardsUseTheFourFramesAndNoMore) {
   Deal(kHand);
   const Played w1{9, C, true, 9, 0x21}, w2{10, C, true, 10, 0x22};
   Dispatch(PlayBroadcast(2, 4, 2, {{8, C, false, 0, 3}, w1, w2}, 3));
-  Dispatch(PlayBroadcast(4, 8, 2, {{9, H, false, 0, 4}, {10, H, true, 10, 0x23}, {11, H, true, 11, 0x24}}, 3));
+  Dispatch(
+      PlayBroadcast(4, 8, 2, {{9, H, false, 0, 4}, {10, H, true, 10, 0x23}, {11, H, true, 11, 0x24}}, 3));
   EXPECT_EQ(VisibleFrames(), 4);
   Dispatch(PlayBroadcast(8, 1, 2, {{10, S, false, 0, 5}, {11, S, true, 11, 0x25}, {12, S, false, 0, 6}}, 3));
   EXPECT_EQ(VisibleFrames(), 4);
@@ -568,9 +601,10 @@ TEST_F(PlayTest, TurnTimeOutPlaysTheLeadHintOrPasses) {
 }
 
 TEST_F(PlayTest, LeadingTimeOutWithoutAnyCardOfFiveToAcePlaysTheLowestCard) {
-  Deal({MakeCard(3, D, false, 1), MakeCard(4, C, false, 2), MakeCard(15, D, false, 3), MakeCard(16, D, false, 4),
-        MakeCard(15, S, false, 5), MakeCard(3, S, false, 6), MakeCard(4, H, false, 7), MakeCard(17, D, false, 8),
-        MakeCard(15, H, false, 9), MakeCard(4, S, false, 10)});
+  Deal({MakeCard(3, D, false, 1), MakeCard(4, C, false, 2), MakeCard(15, D, false, 3),
+        MakeCard(16, D, false, 4), MakeCard(15, S, false, 5), MakeCard(3, S, false, 6),
+        MakeCard(4, H, false, 7), MakeCard(17, D, false, 8), MakeCard(15, H, false, 9),
+        MakeCard(4, S, false, 10)});
   Dispatch(PlayBroadcast(8, 1, 1, {}, 0, 1, 2));
   ASSERT_FALSE(t.Advance(4000).has_value());
   const std::vector<Msg> sent = Sent();
@@ -724,6 +758,31 @@ TEST_F(PlayTest, CardSoundsFollowTheSoundSwitchAndVoiceNamesAreChecked) {
   c().userinfo[3].voice1 = "../x";
   Dispatch(PlayBroadcast(8, 1, 2, {{14, C}, {14, S}}, 12));
   EXPECT_EQ(c().media.effects.size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A choice made after the turn was over (g_bCanPlay cleared by the clock)
+// sends nothing and leaves the cards in the hand instead of dropping them.
+TEST_F(PlayTest, ChoiceAfterTheTurnEndedKeepsTheHand) {
+  const CardCode six = MakeCard(6, C, false, 2), seven = MakeCard(7, D, false, 3),
+                 wild = MakeCard(16, D, true, 0x44);
+  Deal({six, seven, wild, MakeCard(3, D, false, 1), MakeCard(9, H, false, 5), MakeCard(10, H, false, 6),
+        MakeCard(11, C, false, 7), MakeCard(13, H, false, 8), MakeCard(14, D, false, 9),
+        MakeCard(15, C, false, 10)});
+  MyLead();
+  for (CardCode code : {six, seven, wild}) LeftClick(code);
+  Press(0);
+  ASSERT_TRUE(c().frmSelect.form.Visible());
+  c().g_bCanPlay = false;
+  c().frmSelect.lbSelect[0]->on_click();
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(c().custom[0].cardNum, 10);
+  for (CardCode code : {six, seven, wild}) EXPECT_NE(HandPicIndex(code), -1);
+  EXPECT_EQ(c().play.TablePic[0][table::kPicListCount], 0);
+  EXPECT_TRUE(f().form.Enabled());
 }
 
 }  // namespace
