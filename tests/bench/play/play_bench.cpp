@@ -1,0 +1,155 @@
+// Costs of the card play at a seated table: a deal of ten cards (drawing and
+// the sort at ten), an opponent's play broadcast with a wild card (ShowPlay),
+// and the local player's play from three raised cards to the queued message.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "media/image_resource.h"
+#include "platform/loop.h"
+#include "protocol/dispatch.h"
+#include "protocol/table_state.h"
+#include "rules/card.h"
+#include "session/client.h"
+#include "session/rings.h"
+#include "session/startup.h"
+#include "support/fake_socket.h"
+#include "support/recording_lobby_link.h"
+#include "table/play.h"
+
+namespace {
+
+class NoBoxes final : public platform::MessageBoxes {
+ public:
+  void Show(const std::string&, const std::string&) override {}
+};
+
+media::PictureCache& Pictures() {
+  static media::PictureCache cache;
+  return cache;
+}
+
+protocol::Msg Make(uint8_t type, uint8_t seat) {
+  protocol::Msg m{};
+  m[3] = type;
+  m[6] = seat;
+  return m;
+}
+
+// A table seated at seat 1 with three others, logged in.
+struct Rig {
+  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
+  platform::FakeSocket socket{*loop};
+  platform::RecordingLobbyLink lobby{loop.get()};
+  NoBoxes boxes;
+  std::string folder;
+  std::unique_ptr<session::Client> client;
+  Rig() {
+    char tmpl[] = "/tmp/tarnel-bench-XXXXXX";
+    folder = ::mkdtemp(tmpl);
+    lobby.windows.insert("Quillmere");
+    session::Services s;
+    s.loop = loop.get();
+    s.socket = &socket;
+    s.lobby = &lobby;
+    s.messageBoxes = &boxes;
+    s.loadPicture = [](int id) { return Pictures().Get(id); };
+    s.loadDesignPicture = [](const std::string& n) { return media::DecodeDesignPicture(n); };
+    s.programFolder = folder;
+    s.runtimeFolder = folder;
+    client = std::make_unique<session::Client>(std::move(s));
+    session::Form_Load(*client, "alice$pw$127.0.0.1$6000$room$0$$0$$$0$$$0$0$");
+    loop->Advance(0);
+    protocol::Msg reply = Make(18, 0);
+    reply[15] = 1;
+    reply[11] = 15;
+    protocol::Dispatch(*client, reply);
+    for (uint8_t seat : {1, 2, 4, 8}) {
+      protocol::Msg p = Make(20, 1);
+      p[168] = static_cast<uint8_t>('a' + seat);
+      p[226] = seat;
+      protocol::Dispatch(*client, p);
+    }
+  }
+  ~Rig() {
+    client.reset();
+    std::string lock = folder + "/tarnel.lock";
+    ::unlink(lock.c_str());
+    ::rmdir(folder.c_str());
+  }
+  void Deal() {
+    static constexpr int kRanks[10] = {3, 5, 6, 7, 7, 9, 11, 12, 13, 15};
+    for (int k = 0; k < 10; ++k) {
+      protocol::Msg m = Make(1, 1);
+      const rules::CardCode code = rules::MakeCard(kRanks[k], 1 << (k % 4), k == 5, k + 1);
+      for (int b = 0; b < 4; ++b) m[16 + b] = static_cast<uint8_t>(code >> (8 * b));
+      protocol::Dispatch(*client, m);
+    }
+  }
+};
+
+void BM_DealTenCards(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    protocol::ClearTable(*rig.client);
+    rig.Deal();
+    benchmark::DoNotOptimize(rig.client->custom[0].cardNum);
+  }
+}
+BENCHMARK(BM_DealTenCards);
+
+void BM_OpponentPlayWithWildCard(benchmark::State& state) {
+  Rig rig;
+  rig.Deal();
+  protocol::Msg m = Make(6, 2);
+  m[11] = 4;
+  m[15] = 2;
+  m[17] = 3;
+  m[18] = 3;
+  const int cards[3][4] = {{2, 9, 0, 3}, {2 | (10 << 4), 5, 1, 4}, {2, 11, 0, 5}};
+  for (int k = 0; k < 3; ++k)
+    for (int b = 0; b < 4; ++b) m[20 + 4 * k + b] = static_cast<uint8_t>(cards[k][b]);
+  m[71] = 2;
+  m[255] = 15;
+  session::Client& c = *rig.client;
+  for (auto _ : state) {
+    c.play.g_PlayBase[1] = 0;  // room for the pictures every time
+    c.custom[1].cardNum = 10;
+    protocol::Dispatch(c, m);
+    benchmark::DoNotOptimize(c.play.table.type);
+  }
+}
+BENCHMARK(BM_OpponentPlayWithWildCard);
+
+void BM_PlayThreeRaisedCards(benchmark::State& state) {
+  Rig rig;
+  session::Client& c = *rig.client;
+  protocol::Msg lead = Make(6, 8);
+  lead[11] = 1;
+  lead[15] = 1;
+  lead[255] = 15;
+  for (auto _ : state) {
+    state.PauseTiming();
+    protocol::ClearTable(c);
+    rig.Deal();
+    protocol::Dispatch(c, lead);
+    session::ResetRings(c);
+    // The two sevens and the wild 9 (hand entries 5, 6 and 4 after the sort).
+    for (int j = 0; j < c.custom[0].cardNum; ++j) {
+      const rules::CardCode code = static_cast<rules::CardCode>(c.custom[0].card[j].code);
+      if (rules::RankOf(code) == 7 || rules::IsWild(code)) {
+        auto* img = c.MainForm.cardImage[0][c.custom[0].card[j].pic];
+        img->SetTop(c.g_CardTop - 20);
+      }
+    }
+    state.ResumeTiming();
+    table::PlaySelected(c);
+    benchmark::DoNotOptimize(c.custom[0].cardNum);
+  }
+}
+BENCHMARK(BM_PlayThreeRaisedCards);
+
+}  // namespace
+
+BENCHMARK_MAIN();
