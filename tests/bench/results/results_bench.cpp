@@ -1,0 +1,86 @@
+// Costs of the records file: saving one settled game (every key written
+// through classIniFile, each write rewriting the file) into a file that
+// already holds N games, and reading one game back from such a file.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "media/image_resource.h"
+#include "platform/loop.h"
+#include "results/records.h"
+#include "session/client.h"
+#include "session/startup.h"
+#include "support/fake_socket.h"
+#include "support/recording_lobby_link.h"
+
+namespace {
+
+class NoBoxes final : public platform::MessageBoxes {
+ public:
+  void Show(const std::string&, const std::string&) override {}
+};
+
+struct Rig {
+  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
+  platform::FakeSocket socket{*loop};
+  platform::RecordingLobbyLink lobby{loop.get()};
+  NoBoxes boxes;
+  media::PictureCache pictures;
+  std::string folder;
+  std::unique_ptr<session::Client> client;
+
+  // The folder of the records file; the default temporary folder unless
+  // TARNEL_BENCH_DIR names another (a tmpfs shows the cost without the disk).
+  Rig() {
+    const char* dir = std::getenv("TARNEL_BENCH_DIR");
+    std::string tmpl = std::string(dir ? dir : "/tmp") + "/tarnel-bench-XXXXXX";
+    folder = ::mkdtemp(tmpl.data());
+    lobby.windows.insert("Quillmere");
+    session::Services s;
+    s.loop = loop.get();
+    s.socket = &socket;
+    s.lobby = &lobby;
+    s.messageBoxes = &boxes;
+    s.loadPicture = [this](int id) { return pictures.Get(id); };
+    s.programFolder = folder;
+    s.runtimeFolder = folder;
+    client = std::make_unique<session::Client>(std::move(s));
+    session::Form_Load(*client, "alice$pw$127.0.0.1$6000$room$0$$0$$$0$$$0$0$");
+    // A settlement as a winner's window shows it: 19 lines per player.
+    for (int p = 0; p < 4; ++p) {
+      client->results.ScoreHead[p] = {"player" + std::to_string(p), p};
+      auto* list = client->Score.State[p];
+      list->AddItem("房间底金：100金币");
+      for (int k = 0; k < 17; ++k) list->AddItem(k % 3 ? "    " : "捉两家： ×2倍");
+      list->AddItem("最终分: 1200金币");
+      client->Score.State[p + 4]->AddItem("  1200金币");
+    }
+  }
+  ~Rig() {
+    client.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+void BM_SaveGameRecord(benchmark::State& state) {
+  Rig rig;
+  const int held = static_cast<int>(state.range(0));
+  for (int n = 1; n <= held; ++n) results::SaveGameRecord(*rig.client, n);
+  for (auto _ : state) benchmark::DoNotOptimize(results::SaveGameRecord(*rig.client, held + 1));
+  state.counters["keys"] = 4 * 2 + 8 + 4 * 19 + 4 + 3;
+}
+BENCHMARK(BM_SaveGameRecord)->Arg(0)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadGameRecord(benchmark::State& state) {
+  Rig rig;
+  const int held = static_cast<int>(state.range(0));
+  for (int n = 1; n <= held; ++n) results::SaveGameRecord(*rig.client, n);
+  for (auto _ : state) results::LoadGameRecord(*rig.client, held / 2 + 1);
+}
+BENCHMARK(BM_LoadGameRecord)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
