@@ -245,11 +245,11 @@ std::string ValueIn(const Doc& doc, const std::string& section, const std::strin
 
 }  // namespace
 
-bool classIniFile::WriteIniKey(const std::string& section, const std::string& key, const std::string& value) {
-  std::string path = MapSeparators(INIFileName);
-  bool readError = false;
-  Doc doc = ReadDoc(path, &readError);
-  if (readError) return false;  // never replace a file that could not be read
+namespace {
+
+// The key's line put into the document: replaced where the key is, else
+// after the section's last non-blank line, else in a new section at the end.
+void SetKey(Doc& doc, const std::string& section, const std::string& key, const std::string& value) {
   std::string sec = OneLine(section);
   std::string k = OneLine(key);
   std::string line = Utf8ToGbk(k) + "=" + Utf8ToGbk(OneLine(value));
@@ -262,11 +262,30 @@ bool classIniFile::WriteIniKey(const std::string& section, const std::string& ke
   } else if (long at = FindKey(doc, header, k); at >= 0) {
     doc.lines[at] = line;
   } else {
-    // After the section's last non-blank line.
     size_t end = SectionEnd(doc, header);
     while (end > static_cast<size_t>(header) + 1 && TrimBlanks(doc.lines[end - 1]).empty()) --end;
     doc.lines.insert(doc.lines.begin() + end, line);
   }
+}
+
+}  // namespace
+
+bool classIniFile::WriteIniKey(const std::string& section, const std::string& key, const std::string& value) {
+  std::string path = MapSeparators(INIFileName);
+  bool readError = false;
+  Doc doc = ReadDoc(path, &readError);
+  if (readError) return false;  // never replace a file that could not be read
+  SetKey(doc, section, key, value);
+  return WriteDoc(path, doc);
+}
+
+bool classIniFile::WriteIniKeys(const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string path = MapSeparators(INIFileName);
+  bool readError = false;
+  Doc doc = ReadDoc(path, &readError);
+  if (readError) return false;
+  for (const auto& [key, value] : keys) SetKey(doc, section, key, value);
   return WriteDoc(path, doc);
 }
 

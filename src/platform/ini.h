@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +29,10 @@ class classIniFile {
   // names) is replaced by a blank so that it cannot start a key or a
   // section. false when the file could not be written.
   bool WriteIniKey(const std::string& section, const std::string& key, const std::string& value);
+  // The same file as WriteIniKey called for each pair in order, written
+  // with one rewrite of the file instead of one per key (the settlement's
+  // records are about a hundred keys).
+  bool WriteIniKeys(const std::string& section, const std::vector<std::pair<std::string, std::string>>& keys);
   // The value, at most 1023 bytes in GBK (never half a character), blanks
   // trimmed at both ends, zero bytes dropped. "" for a missing file, section
   // or key.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -67,25 +69,26 @@ bool SaveGameRecord(Client& c, int n) {
   if (RecordsFilePath(c).empty()) return false;
   platform::classIniFile ini = RecordsFile(c);
   const std::string section = SectionName(n);
-  // A file left behind by an earlier run may hold this game number already;
-  // its lines must not outlive the new content.
-  bool ok = ini.DelIniSec(section);
+  std::vector<std::pair<std::string, std::string>> keys;
   for (int i = 0; i < 4; ++i) {
     const ScoreHeadRecord& head = c.results.ScoreHead[i];
-    ok = ini.WriteIniKey(section, NameKey(i), head.name) && ok;
-    ok = ini.WriteIniKey(section, PicIndexKey(i), head.PicIndex ? std::to_string(*head.PicIndex) : "") && ok;
+    keys.emplace_back(NameKey(i), head.name);
+    keys.emplace_back(PicIndexKey(i), head.PicIndex ? std::to_string(*head.PicIndex) : "");
   }
   for (int j = 0; j < 8; ++j) {
     const platform::ui::ListBox& list = *c.Score.State[j];
-    ok = ini.WriteIniKey(section, CountKey(j), std::to_string(list.ListCount())) && ok;
-    for (int k = 0; k < list.ListCount(); ++k)
-      ok = ini.WriteIniKey(section, LineKey(j, k), list.List(k)) && ok;
+    keys.emplace_back(CountKey(j), std::to_string(list.ListCount()));
+    for (int k = 0; k < list.ListCount(); ++k) keys.emplace_back(LineKey(j, k), list.List(k));
   }
   // Only the first three colours are kept; State(3) keeps whatever colour
   // the window has when a game is shown again.
   for (int k = 0; k < 3; ++k)
-    ok = ini.WriteIniKey(section, ForeColorKey(k), std::to_string(c.Score.State[k]->ForeColor())) && ok;
-  return ok;
+    keys.emplace_back(ForeColorKey(k), std::to_string(c.Score.State[k]->ForeColor()));
+  // A file left behind by an earlier run may hold this game number already;
+  // its lines must not outlive the new content. The keys then go in with one
+  // rewrite of the file, not one per key.
+  const bool cleared = ini.DelIniSec(section);
+  return ini.WriteIniKeys(section, keys) && cleared;
 }
 
 void LoadGameRecord(Client& c, int n) {

@@ -112,6 +112,20 @@ TEST_F(IniTest, LineBreakInAValueCannotAddAKeyOrASection) {
   EXPECT_EQ(FileBytes(), "[s]\nk=v [evil] x=1 k2=2 k3=3\n");
 }
 
+TEST_F(IniTest, BatchOfKeysWritesTheSameFileAsKeyByKey) {
+  const std::string start = "[Game1]\r\nName=x\r\n\r\n[other]\r\nk=1\r\n";
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"NAME", "张三"}, {"count( 0 )", "2"}, {"count( 0 )( 0 )", "a\r\nb=1"}, {"count( 0 )", "3"}, {"", "empty"}};
+  for (const char* section : {"game1", "juNum:1"}) {
+    std::ofstream(path, std::ios::binary) << start;
+    for (const auto& [k, v] : keys) ASSERT_TRUE(ini.WriteIniKey(section, k, v));
+    const std::string oneByOne = FileBytes();
+    std::ofstream(path, std::ios::binary) << start;
+    ASSERT_TRUE(ini.WriteIniKeys(section, keys));
+    EXPECT_EQ(FileBytes(), oneByOne) << section;
+  }
+}
+
 TEST_F(IniTest, DeletesKeysAndSections) {
   ASSERT_TRUE(ini.WriteIniKey("a", "k1", "1"));
   ASSERT_TRUE(ini.WriteIniKey("a", "k2", "2"));
