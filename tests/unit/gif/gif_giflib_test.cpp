@@ -217,4 +217,18 @@ TEST(GifGiflibDifferential, SuiteFilesDecodeAlike) {
   EXPECT_GT(compared, 90);
 }
 
+TEST(GifGiflibDifferential, ProgramPicturesDecodeAlike) {
+  const fs::path resources = fs::path(TARNEL_SOURCE_DIR) / "resources";
+  int compared = 0;
+  if (fs::is_directory(resources)) {
+    for (const auto& entry : fs::recursive_directory_iterator(resources)) {
+      if (entry.path().extension() != ".gif") continue;
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(Compare(gif_test::ReadFile(entry.path())), "");
+      ++compared;
+    }
+  }
+  if (compared == 0) GTEST_SKIP() << "no GIF pictures under " << resources;
+}
+
 }  // namespace
