@@ -22,10 +22,13 @@ int Listed(const Client& c) {
   return std::clamp<int>(c.play.readings.num, 0, 9);
 }
 
+// Lines 1-8 exist once the dialog has been loaded.
 void ShowRange(Client& c, int from, int to, bool show) {
-  for (int k = from; k < to && k < 9; ++k) {
-    c.frmSelect.lbSelect[k]->SetVisible(show);
-    c.frmSelect.lbSelect[k]->SetEnabled(show);
+  for (int k = std::max(from, 0); k < to && k < 9; ++k) {
+    ui::Label* l = c.frmSelect.lbSelect[k];
+    if (!l) continue;
+    l->SetVisible(show);
+    l->SetEnabled(show);
   }
 }
 
