@@ -23,6 +23,10 @@ function(tarnel_library name)
   endif()
 endfunction()
 
+# What every test sees: the shared folder, the built programs, and SDL's
+# headless drivers.
+set(TARNEL_TEST_ENV "TARNEL_SHARED=${TARNEL_SHARED_DIR};TARNEL_BIN=${CMAKE_BINARY_DIR}/bin;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+
 # tarnel_add_test(NAME SOURCES ... LIBS ...): a GoogleTest executable whose
 # tests CTest discovers when it runs them (not at build time, so sanitizer
 # builds do not run code while linking).
@@ -34,8 +38,16 @@ function(tarnel_add_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} tarnel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TARNEL_SHARED=${TARNEL_SHARED_DIR};TARNEL_BIN=${CMAKE_BINARY_DIR}/bin;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # The environment is set by a script that runs after discovery: a list
+  # passed through gtest_discover_tests' PROPERTIES loses all but its first
+  # entry.
+  set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+  file(WRITE ${envfile}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${TARNEL_TEST_ENV}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
 endfunction()
 
 # tarnel_add_fuzzer(NAME SOURCES ... LIBS ...): with TARNEL_FUZZ a libFuzzer
@@ -54,7 +66,7 @@ function(tarnel_add_fuzzer name)
     if(TARNEL_TESTS)
       add_test(NAME fuzz_replay.${name} COMMAND ${name} --iterations 3000)
       set_tests_properties(fuzz_replay.${name} PROPERTIES
-        ENVIRONMENT "TARNEL_SHARED=${TARNEL_SHARED_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+        ENVIRONMENT "${TARNEL_TEST_ENV}")
     endif()
   endif()
 endfunction()

@@ -67,7 +67,7 @@ bool TableWndProc(Client& c, const platform::WindowMessage& m) {
       c.g_bSockReady = true;
       if (c.g_nProxyType == 0) {
         c.Winsock1.SetRemoteHost(c.g_strServerIP);
-        c.Winsock1.SetRemotePort(static_cast<uint16_t>(c.g_nServerPort));
+        c.Winsock1.SetRemotePort(c.g_nServerPort);
         if (c.Winsock1.State() != platform::kSockClosed) c.Winsock1.Close();
         c.Winsock1.Connect();
         c.MainForm.TimerBong.SetEnabled(true);

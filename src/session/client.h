@@ -212,11 +212,13 @@ struct Client {
   std::string commandLine;
   std::string g_strUser, g_strPass;
   std::string g_strServerIP;
-  int16_t g_nServerPort = 0;
+  // Ports are unsigned: a 16-bit signed field would refuse every port above
+  // 32767, which includes every port the system hands out on its own.
+  uint16_t g_nServerPort = 0;
   std::string roomName;
   int16_t g_nProxyType = 0;
   std::string g_strProxyIP;
-  int16_t g_nProxyPort = 0;
+  uint16_t g_nProxyPort = 0;
   std::string g_strProxyUser, g_strProxyPass;
   uint8_t proxyUserLen = 0, proxyPassLen = 0;
   bool g_bHallMode = false;

@@ -55,6 +55,14 @@ std::optional<int16_t> ToInt16(const std::string& field) {
   return static_cast<int16_t>(r);
 }
 
+std::optional<uint16_t> ToPort(const std::string& field) {
+  std::optional<double> v = ToDouble(field);
+  if (!v) return std::nullopt;
+  const double r = std::nearbyint(*v);
+  if (r < 0.0 || r > 65535.0) return std::nullopt;
+  return static_cast<uint16_t>(r);
+}
+
 bool ParseCommandLine(Client& c, const std::string& line) {
   std::string s = Trim(line);
   c.commandLine = s;
@@ -69,6 +77,12 @@ bool ParseCommandLine(Client& c, const std::string& line) {
       out = *v;
       return true;
     };
+    auto port = [&](uint16_t& out) {
+      std::optional<uint16_t> v = ToPort(text);
+      if (!v) return false;
+      out = *v;
+      return true;
+    };
     switch (field) {
       case 1:
       case 2:
@@ -78,7 +92,7 @@ bool ParseCommandLine(Client& c, const std::string& line) {
         break;
       case 3: c.g_strServerIP = text; break;
       case 4:
-        if (!number(c.g_nServerPort)) return false;
+        if (!port(c.g_nServerPort)) return false;
         break;
       case 5: {
         c.roomName = text;
@@ -98,7 +112,7 @@ bool ParseCommandLine(Client& c, const std::string& line) {
         break;
       case 7: c.g_strProxyIP = text; break;
       case 8:
-        if (!number(c.g_nProxyPort)) return false;
+        if (!port(c.g_nProxyPort)) return false;
         break;
       case 9:
       case 10:
@@ -207,7 +221,7 @@ void Form_Load(Client& c, const std::string& commandLine) {
     // 14.
     if (c.g_nProxyType == 0) {
       c.Winsock1.SetRemoteHost(c.g_strServerIP);
-      c.Winsock1.SetRemotePort(static_cast<uint16_t>(c.g_nServerPort));
+      c.Winsock1.SetRemotePort(c.g_nServerPort);
       c.Winsock1.Connect();
       f.TimerBong.SetEnabled(true);
       c.Login_Flag = true;

@@ -13,6 +13,8 @@ namespace session {
 // decimal number (fractions rounded half to even, "1.0" and "01" are 1),
 // nothing else; out of the 16-bit range does not convert.
 std::optional<int16_t> ToInt16(const std::string& field);
+// A port field: the same decimal conversion, range 0 to 65535.
+std::optional<uint16_t> ToPort(const std::string& field);
 // Converts a text to a double (decimal, optional fraction and exponent).
 std::optional<double> ToDouble(const std::string& field);
 

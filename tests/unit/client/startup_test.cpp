@@ -72,7 +72,7 @@ TEST(Startup, MalformedCommandLinesRestoreTheLobbyAndEndSilently) {
     cases.push_back({why, l});
   };
   add("port not a number", [](Launch& l) { l.port = "60a0"; });
-  add("port beyond 16 bits", [](Launch& l) { l.port = "40000"; });
+  add("port beyond 16 bits", [](Launch& l) { l.port = "65536"; });
   add("empty proxy type", [](Launch& l) { l.proxyType = ""; });
   add("hall mode not a number", [](Launch& l) { l.hallMode = "yes"; });
   add("account of 17 characters", [](Launch& l) { l.user = std::string(17, 'a'); });
@@ -210,6 +210,18 @@ TEST(Startup, NumberConversion) {
                                                                   {"inf", std::nullopt},
                                                                   {"0x1", std::nullopt}};
   for (auto [text, want] : cases) EXPECT_EQ(session::ToInt16(text), want) << '"' << text << '"';
+}
+
+TEST(Startup, PortsAboveTheSignedRangeAreAccepted) {
+  const std::pair<const char*, std::optional<uint16_t>> cases[] = {
+      {"40000", 40000}, {"65535", 65535}, {"6000.0", 6000}, {"65536", std::nullopt}, {"-1", std::nullopt}};
+  for (auto [text, want] : cases) EXPECT_EQ(session::ToPort(text), want) << '"' << text << '"';
+  TestClient t;
+  Launch l;
+  l.port = "45678";
+  ASSERT_FALSE(t.Start(l).has_value());
+  EXPECT_EQ(t.c().g_nServerPort, 45678);
+  ASSERT_EQ(t.socket.connects.size(), 1u);
 }
 
 TEST(Shutdown, UnloadsEveryWindowAndRemovesTheProcedure) {
