@@ -19,7 +19,8 @@ void StopAllSounds(session::Client& c);
 // A sound effect played once, followed by full volume; `relPath` is relative
 // to the program folder as the system writes it ("\..\common\pk\sys150.wav").
 // Until the sound device exists the request is only recorded in
-// c.media.effects.
+// c.media.effects (the latest kRecordedEffects of them).
+inline constexpr size_t kRecordedEffects = 256;
 void PlayEffect(session::Client& c, const std::string& relPath);
 
 }  // namespace media

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "media/image_resource.h"
+#include "media/table_sounds.h"
 #include "platform/ini.h"
 #include "platform/lobby_link.h"
 #include "results/records.h"
@@ -396,6 +397,13 @@ TEST_F(ResultsTest, EndSoundFollowsTheLocalResultAndTheSwitch) {
     ASSERT_FALSE(Settle(r).has_value());
     EXPECT_EQ(c().media.effects, k.effects) << k.winner << " " << k.sound;
   }
+}
+
+TEST_F(ResultsTest, RecordedSoundRequestsStayBounded) {
+  c().media.effects.assign(media::kRecordedEffects, "older");
+  ASSERT_FALSE(Settle(Records()).has_value());
+  EXPECT_EQ(c().media.effects.size(), media::kRecordedEffects);
+  EXPECT_EQ(c().media.effects.back(), results::kEndSound);
 }
 
 TEST_F(ResultsTest, BossKeyKeepsTheWindowHiddenAndSpectatorsGetNoClock) {
