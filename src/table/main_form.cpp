@@ -68,6 +68,8 @@ MainForm::MainForm(platform::Loop& loop)
   Number->SetFontSize(14);
   Sysmsg[0] = form.Create<ui::ListBox>("Sysmsg", 0, p);
   Sysmsg[0]->SetFontSize(9);
+  // One 13-pixel line each: a framed list would leave 9 pixels for the text.
+  Sysmsg[0]->SetBorder(false);
   Chat = form.Create<ui::TextBox>("Chat", -1, p);
   Chat->SetMaxLength(100);
   Lbchat = form.Create<ui::Image>("Lbchat", -1, p);
