@@ -25,11 +25,14 @@ endfunction()
 
 # What every test sees: the shared folder, the built programs, and SDL's
 # headless drivers.
+set(TARNEL_TEST_LABELS unit)
 set(TARNEL_TEST_ENV "TARNEL_SHARED=${TARNEL_SHARED_DIR};TARNEL_BIN=${CMAKE_BINARY_DIR}/bin;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 
 # tarnel_add_test(NAME SOURCES ... LIBS ...): a GoogleTest executable whose
 # tests CTest discovers when it runs them (not at build time, so sanitizer
-# builds do not run code while linking).
+# builds do not run code while linking). Its tests carry the labels in
+# TARNEL_TEST_LABELS ("unit" unless a folder says otherwise; "e2e" for the
+# end-to-end folders, "long" for whole-session runs that take minutes).
 function(tarnel_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT TARNEL_TESTS)
@@ -45,7 +48,7 @@ function(tarnel_add_test name)
   set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
   file(WRITE ${envfile}
     "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${TARNEL_TEST_ENV}\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${TARNEL_TEST_ENV}\" LABELS \"${TARNEL_TEST_LABELS}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
 endfunction()
