@@ -21,81 +21,81 @@ void Scan(int type, int cards, int b, int d, int firstRank, int maxRank, const R
   firstRank = std::max(firstRank, kMinRank);
   maxRank = std::min(maxRank, kMaxRank);
   for (int start = firstRank; start <= maxRank - d + 1; ++start) {
-    RankCounts work = counts;
+    // The ranks of one start are distinct, so each count is read once and
+    // only the wild cards are used up along the way.
+    int wildLeft = counts[0];
+    bool fits = true;
+    for (int j = 0; j < d && fits; ++j) {
+      const int have = counts[start + j];
+      // A single group needs at least one ordinary card of its rank.
+      if (d == 1 && have == 0) fits = false;
+      // Ordinary cards left over do not matter: a pair may be split for a
+      // single, a triple for a pair.
+      if (have < b) wildLeft -= b - have;
+      if (wildLeft < 0) fits = false;
+    }
+    if (!fits) continue;
     Row row{};
     int used = 0;
     int placed = 0;
-    bool fits = true;
-    for (int j = 0; j < d && fits; ++j) {
+    for (int j = 0; j < d; ++j) {
       const int r = start + j;
-      // A single group needs at least one ordinary card of its rank.
-      if (d == 1 && work[r] == 0) {
-        fits = false;
-        break;
+      for (int m = b - counts[r]; m > 0; --m) {
+        if (used < kWildCols) row[kColWild + used] = static_cast<int16_t>(r);
+        ++used;
       }
-      work[r] -= b;
-      if (work[r] < 0) {
-        work[0] += work[r];
-        if (work[0] < 0) {
-          fits = false;
-          break;
-        }
-        for (int m = -work[r]; m > 0; --m) {
-          if (used < kWildCols) row[kColWild + used] = static_cast<int16_t>(r);
-          ++used;
-        }
-        work[r] = 0;
-      }
-      // Ordinary cards left over do not matter: a pair may be split for a
-      // single, a triple for a pair.
       for (int m = 0; m < b; ++m) row[kColRanks + placed++] = static_cast<int16_t>(r);
     }
-    if (!fits) continue;
     row[kColType] = static_cast<int16_t>(type);
     if (!emit(row)) return;
   }
 }
 
-// The hand's own ranks and wild flags, read once per search.
+// The hand read once per search: for every card rank the ordinary cards and
+// the wild cards of that own rank, and all wild cards, as hand masks.
 struct HandRanks {
   int size = 0;
-  int8_t rank[kHandCapacity] = {};
-  bool wild[kHandCapacity] = {};
+  HandMask ordinary[kMaxRank + 1] = {};
+  HandMask wildOwn[kMaxRank + 1] = {};
+  HandMask wild = 0;
+  // The same as numbers: cards of each own rank, split ordinary / wild.
+  int16_t ordinaryCount[kMaxRank + 1] = {};
+  int16_t wildCount[kMaxRank + 1] = {};
   explicit HandRanks(std::span<const CardCode> hand) {
     hand = HandView(hand);
     size = static_cast<int>(hand.size());
     for (int j = 0; j < size; ++j) {
-      rank[j] = static_cast<int8_t>(RankOf(hand[j]));
-      wild[j] = IsWild(hand[j]);
+      const int r = RankOf(hand[j]);
+      const bool w = IsWild(hand[j]);
+      if (w) wild |= Bit(j);
+      if (!IsCardRank(r)) continue;
+      (w ? wildOwn : ordinary)[r] |= Bit(j);
+      (w ? wildCount : ordinaryCount)[r] += 1;
     }
   }
 };
 
+// The first card (lowest hand index) of a mask, as a mask.
+HandMask First(HandMask m) { return m & (~m + 1); }
+
 // Cards raised for a candidate row (step 6 of the hint press).
 HandMask CandidateRowCards(const HandRanks& hand, const Row& row, int count) {
-  const int size = hand.size;
   count = std::clamp(count, 0, kCols - kColRanks);
   HandMask taken = 0;
   for (int i = 0; i < count; ++i) {
     const int rank = row[kColRanks + i];
+    HandMask pick = 0;
     // An ordinary card of the rank first, then a wild card of that own rank:
     // a wild card taken for its own rank could not make a missing card.
-    int found = -1;
-    for (int pass = 0; found < 0 && pass < 2; ++pass) {
-      for (int j = 0; j < size; ++j) {
-        if (hand.rank[j] == rank && hand.wild[j] == (pass == 1) && !Has(taken, j)) {
-          found = j;
-          break;
-        }
-      }
+    if (IsCardRank(rank)) {
+      pick = First(hand.ordinary[rank] & ~taken);
+      if (pick == 0) pick = First(hand.wildOwn[rank] & ~taken);
     }
     // A missing card is made by the first wild card not yet raised, wherever
     // it sits: after the deal the hand is in rank order, so wild cards are at
     // the left end only after the group arrangement.
-    for (int j = 0; found < 0 && j < size; ++j) {
-      if (hand.wild[j] && !Has(taken, j)) found = j;
-    }
-    if (found >= 0) taken |= Bit(found);
+    if (pick == 0) pick = First(hand.wild & ~taken);
+    taken |= pick;
   }
   return taken;
 }
@@ -162,8 +162,16 @@ void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& tabl
   const int g = GroupSize(type);
   if (g == 0 || table.count < 1) return;
   const int handCount = static_cast<int>(hand.size());
-  const RankCounts counts = CountHand(hand);
   const HandRanks ranks(hand);
+  // CountHand's counts, from the masks: wild cards in counts[0], wild jokers
+  // also under their rank.
+  RankCounts counts{};
+  for (int r = kMinRank; r <= kMaxRank; ++r) {
+    counts[0] = static_cast<int16_t>(counts[0] + ranks.wildCount[r]);
+    counts[r] = ranks.ordinaryCount[r];
+  }
+  counts[kSmallJoker] = static_cast<int16_t>(counts[kSmallJoker] + ranks.wildCount[kSmallJoker]);
+  counts[kBigJoker] = static_cast<int16_t>(counts[kBigJoker] + ranks.wildCount[kBigJoker]);
 
   // A candidate is listed only when the cards it raises pass the check the
   // play applies: collected, classified against the table type, and some
@@ -186,9 +194,7 @@ void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& tabl
     // pairs only with its own rank), so count every card, wild or not, under
     // its own rank: a wild 2 alone is a single 2.
     RankCounts own{};
-    for (int j = 0; j < ranks.size; ++j) {
-      if (IsCardRank(ranks.rank[j])) own[ranks.rank[j]] += 1;
-    }
+    for (int r = kMinRank; r <= kMaxRank; ++r) own[r] = static_cast<int16_t>(ranks.ordinaryCount[r] + ranks.wildCount[r]);
     Scan(type, table.count, g, table.count / g, tableRank + 1, maxOwn, own, handCount, emit);
   } else {
     Scan(type, table.count, g, table.count / g, tableRank + 1, maxOwn, counts, handCount, emit);
