@@ -5,7 +5,7 @@
 namespace rules {
 
 std::string_view RankName(int rank) {
-  static constexpr std::string_view kNames[] = {"3", "4", "5", "6", "7", "8", "9", "10",
+  static constexpr std::string_view kNames[] = {"3", "4", "5", "6", "7", "8",    "9",   "10",
                                                 "J", "Q", "K", "A", "2", "小王", "大王"};
   if (!IsCardRank(rank)) return {};
   return kNames[rank - kMinRank];
@@ -34,7 +34,9 @@ bool IsBlack(CardCode code) {
 
 }  // namespace
 
-void SortHand(std::span<CardCode> cards) { ExchangeSort(cards, SortKeyOf); }
+void SortHand(std::span<CardCode> cards) {
+  ExchangeSort(cards, SortKeyOf);
+}
 
 void SortHandByRank(std::span<CardCode> hand) {
   SortHand(hand);

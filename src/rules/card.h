@@ -54,14 +54,19 @@ inline constexpr int kCardBackFace = 18;
 // byte 2, identifier in byte 3 (the identifier is below 128 in real codes).
 constexpr CardCode MakeCard(int rank, int suitBit, bool wild = false, int id = 0) {
   return static_cast<CardCode>((static_cast<uint32_t>(id & 0xFF) << 24) | (wild ? 0x10000u : 0u) |
-                               (static_cast<uint32_t>(rank & 0xFF) << 8) | static_cast<uint32_t>(suitBit & 0x0F));
+                               (static_cast<uint32_t>(rank & 0xFF) << 8) |
+                               static_cast<uint32_t>(suitBit & 0x0F));
 }
 
 // rank = (code / 256) mod 256 read as a signed byte.
-constexpr int RankOf(CardCode code) { return static_cast<int8_t>(static_cast<int>((code / 256) % 256)); }
+constexpr int RankOf(CardCode code) {
+  return static_cast<int8_t>(static_cast<int>((code / 256) % 256));
+}
 
 // suit bit = code mod 16 (negative for negative codes, which real cards never are).
-constexpr int SuitBitOf(CardCode code) { return code % 16; }
+constexpr int SuitBitOf(CardCode code) {
+  return code % 16;
+}
 
 // `SeatIndex` of a one-bit mask: the number of halvings that bring it down to
 // 1 (1->0, 2->1, 4->2, 8->3); 0 and negative values give 0.
@@ -75,27 +80,45 @@ constexpr int SeatIndex(int mask) {
 }
 
 // suit index = SeatIndex(suit bit): 0 diamonds, 1 clubs, 2 hearts, 3 spades.
-constexpr int SuitIndexOf(CardCode code) { return SeatIndex(SuitBitOf(code)); }
+constexpr int SuitIndexOf(CardCode code) {
+  return SeatIndex(SuitBitOf(code));
+}
 
 // The wild nibble ((code / 65536) mod 16); the card is wild when it is 1.
-constexpr int WildNibbleOf(CardCode code) { return (code / 65536) % 16; }
-constexpr bool IsWild(CardCode code) { return WildNibbleOf(code) == 1; }
+constexpr int WildNibbleOf(CardCode code) {
+  return (code / 65536) % 16;
+}
+constexpr bool IsWild(CardCode code) {
+  return WildNibbleOf(code) == 1;
+}
 
 // sort key = code mod 65536 = rank * 256 + suit bit for a real card.
-constexpr int SortKeyOf(CardCode code) { return code % 65536; }
+constexpr int SortKeyOf(CardCode code) {
+  return code % 65536;
+}
 
 // identifier nibble = (code / 16777216) mod 16; identifier byte = code / 16777216.
-constexpr int IdNibbleOf(CardCode code) { return (code / 16777216) % 16; }
-constexpr int IdByteOf(CardCode code) { return code / 16777216; }
+constexpr int IdNibbleOf(CardCode code) {
+  return (code / 16777216) % 16;
+}
+constexpr int IdByteOf(CardCode code) {
+  return code / 16777216;
+}
 
 // The card with its wild flag cleared (code AND FFF0FFFF hex).
-constexpr CardCode ClearWild(CardCode code) { return static_cast<CardCode>(static_cast<uint32_t>(code) & 0xFFF0FFFFu); }
+constexpr CardCode ClearWild(CardCode code) {
+  return static_cast<CardCode>(static_cast<uint32_t>(code) & 0xFFF0FFFFu);
+}
 
 // True for a rank that is a real card, 3..17.
-constexpr bool IsCardRank(int rank) { return rank >= kMinRank && rank <= kMaxRank; }
+constexpr bool IsCardRank(int rank) {
+  return rank >= kMinRank && rank <= kMaxRank;
+}
 
 // `FaceOf`: face = rank + 16 * suit index; selects a card picture.
-constexpr int FaceOf(CardCode code) { return RankOf(code) + 16 * SuitIndexOf(code); }
+constexpr int FaceOf(CardCode code) {
+  return RankOf(code) + 16 * SuitIndexOf(code);
+}
 
 // A face reaches a picture only when it is 0..63 and its low four bits are 3
 // or more, or it is 16, 17 (jokers) or 18 (card back). Negative faces (from

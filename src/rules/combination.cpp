@@ -7,13 +7,20 @@ namespace rules {
 
 int GroupSize(int type) {
   switch (type) {
-    case kSingle: return 1;
-    case kPair: return 2;
-    case kStraight: return 1;
-    case kPairRun: return 2;
-    case kTriple: return 3;
-    case kFour: return 4;
-    default: return 0;
+    case kSingle:
+      return 1;
+    case kPair:
+      return 2;
+    case kStraight:
+      return 1;
+    case kPairRun:
+      return 2;
+    case kTriple:
+      return 3;
+    case kFour:
+      return 4;
+    default:
+      return 0;
   }
 }
 

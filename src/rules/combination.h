@@ -27,10 +27,10 @@ inline constexpr int kFour = 6;
 int GroupSize(int type);
 
 // Column layout shared by the reading table and the hint table:
-inline constexpr int kColType = 0;       // the type code
-inline constexpr int kColWild = 1;       // cols 1..4: the ranks wild cards stand for, ascending
+inline constexpr int kColType = 0;  // the type code
+inline constexpr int kColWild = 1;  // cols 1..4: the ranks wild cards stand for, ascending
 inline constexpr int kWildCols = 4;
-inline constexpr int kColRanks = 5;      // cols 5..: the rank of every card, in combination order
+inline constexpr int kColRanks = 5;  // cols 5..: the rank of every card, in combination order
 inline constexpr int kCols = 32;
 
 using Row = std::array<int16_t, kCols>;
@@ -44,15 +44,17 @@ inline constexpr int kMaxSelection = kHandCapacity;
 // The readings of one selection (`g_Reading`, `g_ReadingNum`, and the success
 // flag of `Classify`). Rows at and beyond `num` are all zero.
 struct Readings {
-  static constexpr int kMax = 10;  // at most ten readings; the tenth makes Classify fail
-  bool ok = false;                 // the selection is a combination
-  int16_t num = 0;                 // `g_ReadingNum`
-  int16_t cards = 0;               // n: the number of cards classified (rank columns 5..5+n-1)
+  static constexpr int kMax = 10;   // at most ten readings; the tenth makes Classify fail
+  bool ok = false;                  // the selection is a combination
+  int16_t num = 0;                  // `g_ReadingNum`
+  int16_t cards = 0;                // n: the number of cards classified (rank columns 5..5+n-1)
   std::array<Row, kMax> reading{};  // `g_Reading`(k, col)
 
   int Type(int k) const { return reading[k][kColType]; }
   // The ranks of reading k in combination order (n entries from col 5).
-  std::span<const int16_t> Ranks(int k) const { return {reading[k].data() + kColRanks, static_cast<size_t>(cards)}; }
+  std::span<const int16_t> Ranks(int k) const {
+    return {reading[k].data() + kColRanks, static_cast<size_t>(cards)};
+  }
   bool operator==(const Readings&) const = default;
 };
 

@@ -13,8 +13,8 @@ std::span<const CardCode> HandView(std::span<const CardCode> hand) {
 // The candidate generator shared by HintScan and HintFollow: calls emit(row)
 // for every start rank the counts can make; emit returns false to stop.
 template <typename Emit>
-void Scan(int type, int cards, int b, int d, int firstRank, int maxRank, const RankCounts& counts, int handCount,
-          Emit&& emit) {
+void Scan(int type, int cards, int b, int d, int firstRank, int maxRank, const RankCounts& counts,
+          int handCount, Emit&& emit) {
   if (handCount < cards || b < 1 || d < 1) return;
   if (kColRanks + b * d > kCols) return;
   // A candidate's ranks, wild cards' included, are always card ranks.
@@ -76,7 +76,9 @@ struct HandRanks {
 };
 
 // The first card (lowest hand index) of a mask, as a mask.
-HandMask First(HandMask m) { return m & (~m + 1); }
+HandMask First(HandMask m) {
+  return m & (~m + 1);
+}
 
 // Cards raised for a candidate row (step 6 of the hint press).
 HandMask CandidateRowCards(const HandRanks& hand, const Row& row, int count) {
@@ -194,7 +196,8 @@ void HintFollow(Hints& h, std::span<const CardCode> hand, const TableCombo& tabl
     // pairs only with its own rank), so count every card, wild or not, under
     // its own rank: a wild 2 alone is a single 2.
     RankCounts own{};
-    for (int r = kMinRank; r <= kMaxRank; ++r) own[r] = static_cast<int16_t>(ranks.ordinaryCount[r] + ranks.wildCount[r]);
+    for (int r = kMinRank; r <= kMaxRank; ++r)
+      own[r] = static_cast<int16_t>(ranks.ordinaryCount[r] + ranks.wildCount[r]);
     Scan(type, table.count, g, table.count / g, tableRank + 1, maxOwn, own, handCount, emit);
   } else {
     Scan(type, table.count, g, table.count / g, tableRank + 1, maxOwn, counts, handCount, emit);

@@ -17,9 +17,9 @@ namespace rules {
 // `g_HintNum`, `g_HintIndex`, `g_bHintReady`. Reset when the turn begins.
 struct Hints {
   static constexpr int kMax = 31;
-  int16_t num = 0;    // `g_HintNum`: candidates listed
-  int16_t index = 0;  // `g_HintIndex`: the candidate the next press shows
-  bool ready = false; // `g_bHintReady`: the list was built for this turn
+  int16_t num = 0;               // `g_HintNum`: candidates listed
+  int16_t index = 0;             // `g_HintIndex`: the candidate the next press shows
+  bool ready = false;            // `g_bHintReady`: the list was built for this turn
   std::array<Row, kMax> hint{};  // `g_Hint`(k, col), columns as in Readings; rows from num on are zero
 
   void Reset() { *this = Hints{}; }

@@ -29,7 +29,9 @@ struct TableCombo {
 };
 
 // True for the play statuses (byte 15 of a play broadcast) that end the trick.
-constexpr bool EndsTrick(int status) { return status == 1 || status == 9 || status == 10; }
+constexpr bool EndsTrick(int status) {
+  return status == 1 || status == 9 || status == 10;
+}
 
 // The `g_TableCards` entry of one played card, from its play-message bytes:
 // entry byte 0 (suit bit in the low four bits, the stood-for rank in the high
@@ -59,9 +61,9 @@ int FirstAllowedReading(const Readings& r, const TableCombo& table);
 
 // The ace call's answer (message 3, bytes 11..13).
 struct AceCallAnswer {
-  uint8_t answer = 0;  // byte 11: 1 show, 2 decline
-  uint8_t rank = 0;    // byte 12: 14 when showing with an ace as the last dealt card, else 0
-  uint8_t suitBit = 0; // byte 13: that ace's suit bit (code mod 16), else 0
+  uint8_t answer = 0;   // byte 11: 1 show, 2 decline
+  uint8_t rank = 0;     // byte 12: 14 when showing with an ace as the last dealt card, else 0
+  uint8_t suitBit = 0;  // byte 13: that ace's suit bit (code mod 16), else 0
   bool operator==(const AceCallAnswer&) const = default;
 };
 

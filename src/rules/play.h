@@ -14,15 +14,19 @@ namespace rules {
 // A set of hand indexes: bit i is entry i of the hand (0..13).
 using HandMask = uint32_t;
 
-constexpr bool Has(HandMask m, int i) { return i >= 0 && i < 32 && ((m >> i) & 1u) != 0; }
-constexpr HandMask Bit(int i) { return HandMask{1} << i; }
+constexpr bool Has(HandMask m, int i) {
+  return i >= 0 && i < 32 && ((m >> i) & 1u) != 0;
+}
+constexpr HandMask Bit(int i) {
+  return HandMask{1} << i;
+}
 
 // The cards of a selection in the order `PlaySelected` collects them: first
 // the raised cards whose wild nibble is 0, in hand order, then those whose
 // wild nibble is 1; a raised card with any other nibble is not collected.
 struct Selection {
-  int16_t n = 0;      // cards collected
-  int16_t wild = 0;   // nW: the wild ones (the last `wild` entries)
+  int16_t n = 0;     // cards collected
+  int16_t wild = 0;  // nW: the wild ones (the last `wild` entries)
   std::array<CardCode, kHandCapacity> cards{};
   std::array<int8_t, kHandCapacity> handIndex{};  // the hand entry of each collected card
 

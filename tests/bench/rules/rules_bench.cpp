@@ -81,13 +81,14 @@ void BM_ClassifySubsets(benchmark::State& state) {
     for (unsigned m = 1; m <= kSubsets; ++m) count[m] = Collect(hand, m, &cards[m * 10 - 10]);
     state.ResumeTiming();
     for (unsigned m = 1; m <= kSubsets; ++m) {
-      const rules::Readings r = rules::Classify(tableType, std::span<const CardCode>(&cards[m * 10 - 10], count[m]));
+      const rules::Readings r =
+          rules::Classify(tableType, std::span<const CardCode>(&cards[m * 10 - 10], count[m]));
       ok += r.ok;
       benchmark::DoNotOptimize(r);
     }
   }
-  state.counters["per_call"] =
-      benchmark::Counter(kSubsets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_call"] = benchmark::Counter(
+      kSubsets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["ok_share"] = static_cast<double>(ok) / (static_cast<double>(state.iterations()) * kSubsets);
 }
 

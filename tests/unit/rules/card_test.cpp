@@ -1,6 +1,7 @@
+#include "rules/card.h"
+
 #include <gtest/gtest.h>
 
-#include "rules/card.h"
 #include "cards.h"
 
 namespace rules {
@@ -44,7 +45,8 @@ TEST(CardFace, JokersBackAndValidity) {
   EXPECT_EQ(FaceOf(Card("Ks")), 13 + 48);
   EXPECT_EQ(FaceOf(Card("2c")), 15 + 16);
   for (int face : {3, 15, 16, 17, 18, 19, 31, 35, 47, 51, 63}) EXPECT_TRUE(IsValidFace(face)) << face;
-  for (int face : {0, 1, 2, 32, 33, 34, 48, 49, 50, 64, 65, 200, -13, -1}) EXPECT_FALSE(IsValidFace(face)) << face;
+  for (int face : {0, 1, 2, 32, 33, 34, 48, 49, 50, 64, 65, 200, -13, -1})
+    EXPECT_FALSE(IsValidFace(face)) << face;
   // A negative rank byte never makes a valid face.
   EXPECT_FALSE(IsValidFace(FaceOf(MakeCard(0xF3, kDiamonds))));
 }
@@ -93,8 +95,8 @@ TEST(HandOrder, ByGroupMovesFoursOfOneColourAndJokerPairsFirst) {
   SortHandByGroup(hand);
   EXPECT_EQ(Show(hand), "8h 8d 8h 8d 7c 7c 7s 7s As 3d");
 
-  std::vector<CardCode> jokers = {Card("3d"), MakeCard(kSmallJoker, 0), MakeCard(kBigJoker, 0), Card("Ah"),
-                                  MakeCard(kSmallJoker, 0), MakeCard(kBigJoker, 0)};
+  std::vector<CardCode> jokers = {Card("3d"), MakeCard(kSmallJoker, 0), MakeCard(kBigJoker, 0),
+                                  Card("Ah"), MakeCard(kSmallJoker, 0), MakeCard(kBigJoker, 0)};
   SortHandByGroup(jokers);
   EXPECT_EQ(RankOf(jokers[0]), kSmallJoker);
   EXPECT_EQ(RankOf(jokers[1]), kBigJoker);

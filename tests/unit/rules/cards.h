@@ -25,12 +25,18 @@ inline CardCode Card(std::string_view text, int id = 0) {
   const char suit = text.back();
   const std::string_view r = text.substr(0, text.size() - 1);
   int rank = 0;
-  if (r == "J") rank = kJack;
-  else if (r == "Q") rank = kQueen;
-  else if (r == "K") rank = kKing;
-  else if (r == "A") rank = kAce;
-  else if (r == "2") rank = kTwo;
-  else rank = std::stoi(std::string(r));
+  if (r == "J")
+    rank = kJack;
+  else if (r == "Q")
+    rank = kQueen;
+  else if (r == "K")
+    rank = kKing;
+  else if (r == "A")
+    rank = kAce;
+  else if (r == "2")
+    rank = kTwo;
+  else
+    rank = std::stoi(std::string(r));
   const int bit = suit == 'd' ? kDiamonds : suit == 'c' ? kClubs : suit == 'h' ? kHearts : kSpades;
   return MakeCard(rank, bit, wild, id);
 }
@@ -48,16 +54,27 @@ inline std::string Show(const std::vector<CardCode>& cards) {
   for (CardCode c : cards) {
     if (!s.empty()) s += ' ';
     const int r = RankOf(c);
-    if (r == kSmallJoker) s += "sj";
-    else if (r == kBigJoker) s += "bj";
+    if (r == kSmallJoker)
+      s += "sj";
+    else if (r == kBigJoker)
+      s += "bj";
     else {
       s += std::string(RankName(r).empty() ? std::to_string(r) : std::string(RankName(r)));
       switch (SuitBitOf(c)) {
-        case kDiamonds: s += 'd'; break;
-        case kClubs: s += 'c'; break;
-        case kHearts: s += 'h'; break;
-        case kSpades: s += 's'; break;
-        default: s += '?';
+        case kDiamonds:
+          s += 'd';
+          break;
+        case kClubs:
+          s += 'c';
+          break;
+        case kHearts:
+          s += 'h';
+          break;
+        case kSpades:
+          s += 's';
+          break;
+        default:
+          s += '?';
       }
     }
     if (IsWild(c)) s += '*';

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/combination.h"
 #include "cards.h"
+#include "rules/combination.h"
 
 namespace rules {
 namespace {
@@ -38,7 +38,8 @@ void CheckReadings(const ClassifyCase& c, const Readings& got) {
     for (size_t i = 0; i < e.ranks.size(); ++i) want[kColRanks + i] = static_cast<int16_t>(e.ranks[i]);
     EXPECT_EQ(got.reading[k], want) << "reading " << k;
   }
-  for (int k = got.num; k < Readings::kMax; ++k) EXPECT_EQ(got.reading[k], Row{}) << "row " << k << " not clear";
+  for (int k = got.num; k < Readings::kMax; ++k)
+    EXPECT_EQ(got.reading[k], Row{}) << "row " << k << " not clear";
 }
 
 const std::vector<ClassifyCase>& Cases() {
@@ -53,8 +54,16 @@ const std::vector<ClassifyCase>& Cases() {
       {"two jokers are no pair", 0, Cards({"sj", "bj"}), false, {}},
       {"7 7 and a wild 9: triple of 7s", 0, Cards({"7s", "7h", "9c*"}), true, {{5, {7}, {7, 7, 7}}}},
       {"triple while following a single", 1, Cards({"Qs", "Qh", "Qd"}), true, {{5, {}, {12, 12, 12}}}},
-      {"three wild cards: lowest triple", 0, Cards({"9c*", "10d*", "Js*"}), true, {{5, {5, 5, 5}, {5, 5, 5}}}},
-      {"four keeps the wild card's own rank", 0, Cards({"7s", "7h", "7d", "9c*"}), true, {{6, {}, {7, 7, 7, 9}}}},
+      {"three wild cards: lowest triple",
+       0,
+       Cards({"9c*", "10d*", "Js*"}),
+       true,
+       {{5, {5, 5, 5}, {5, 5, 5}}}},
+      {"four keeps the wild card's own rank",
+       0,
+       Cards({"7s", "7h", "7d", "9c*"}),
+       true,
+       {{6, {}, {7, 7, 7, 9}}}},
       {"four of fives", 3, Cards({"5s", "5h", "5d", "5c"}), true, {{6, {}, {5, 5, 5, 5}}}},
       {"four 2s", 0, Cards({"2s", "2h", "2d", "2c"}), false, {}},
       {"four 3s", 0, Cards({"3s", "3h", "3d", "3c"}), false, {}},
@@ -63,18 +72,41 @@ const std::vector<ClassifyCase>& Cases() {
       // run search while leading
       {"three 3s lead: triple by the run search", 0, Cards({"3s", "3h", "3d"}), true, {{5, {}, {3, 3, 3}}}},
       {"5-6-7-8 is a straight", 0, Cards({"5s", "6h", "7d", "8c"}), true, {{3, {}, {5, 6, 7, 8}}}},
-      {"ten-card straight", 0, Cards({"3s", "4h", "5d", "6c", "7s", "8h", "9d", "10c", "Js", "Qh"}), true,
+      {"ten-card straight",
+       0,
+       Cards({"3s", "4h", "5d", "6c", "7s", "8h", "9d", "10c", "Js", "Qh"}),
+       true,
        {{3, {}, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}},
-      {"eleven-card straight", 0,
-       Cards({"3s", "4h", "5d", "6c", "7s", "8h", "9d", "10c", "Js", "Qh", "Kd"}), false, {}},
-      {"6 7 wild: two readings", 0, Cards({"6s", "7h", "Kc*"}), true, {{3, {5}, {5, 6, 7}}, {3, {8}, {6, 7, 8}}}},
-      {"Q K A wild: the run cannot pass A", 0, Cards({"Qs", "Kh", "Ad", "9c*"}), true,
+      {"eleven-card straight",
+       0,
+       Cards({"3s", "4h", "5d", "6c", "7s", "8h", "9d", "10c", "Js", "Qh", "Kd"}),
+       false,
+       {}},
+      {"6 7 wild: two readings",
+       0,
+       Cards({"6s", "7h", "Kc*"}),
+       true,
+       {{3, {5}, {5, 6, 7}}, {3, {8}, {6, 7, 8}}}},
+      {"Q K A wild: the run cannot pass A",
+       0,
+       Cards({"Qs", "Kh", "Ad", "9c*"}),
+       true,
        {{3, {11}, {11, 12, 13, 14}}}},
       {"straight stops before the 2", 0, Cards({"Ks", "Ah", "2d"}), false, {}},
-      {"pair run with a wild 7", 0, Cards({"5s", "5h", "6d", "6c", "7s", "Jc*"}), true,
+      {"pair run with a wild 7",
+       0,
+       Cards({"5s", "5h", "6d", "6c", "7s", "Jc*"}),
+       true,
        {{4, {7}, {5, 5, 6, 6, 7, 7}}}},
-      {"pair run of 3s 4s 5s", 0, Cards({"3s", "3h", "4d", "4c", "5s", "5d"}), true, {{4, {}, {3, 3, 4, 4, 5, 5}}}},
-      {"two wild cards fill a gap and an end", 0, Cards({"8s", "10h", "2c*", "Jd*"}), true,
+      {"pair run of 3s 4s 5s",
+       0,
+       Cards({"3s", "3h", "4d", "4c", "5s", "5d"}),
+       true,
+       {{4, {}, {3, 3, 4, 4, 5, 5}}}},
+      {"two wild cards fill a gap and an end",
+       0,
+       Cards({"8s", "10h", "2c*", "Jd*"}),
+       true,
        {{3, {7, 9}, {7, 8, 9, 10}}, {3, {9, 11}, {8, 9, 10, 11}}}},
       {"card outside the run leaves the wild short", 0, Cards({"6s", "7h", "Kd", "9c*"}), false, {}},
       // following: only the table's own type is searched
@@ -89,15 +121,23 @@ const std::vector<ClassifyCase>& Cases() {
       {"special play on the table searches nothing", 10, Cards({"5s", "6h", "7d"}), false, {}},
       // selections outside what a hand can hold
       {"empty selection", 0, {}, false, {}},
-      {"fourteen-card pair run", 4,
-       Cards({"3s", "3h", "4d", "4c", "5s", "5h", "6d", "6c", "7s", "7h", "8d", "8c", "9s", "9h"}), true,
+      {"fourteen-card pair run",
+       4,
+       Cards({"3s", "3h", "4d", "4c", "5s", "5h", "6d", "6c", "7s", "7h", "8d", "8c", "9s", "9h"}),
+       true,
        {{4, {}, {3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9}}}},
-      {"sixteen cards are more than a hand holds", 4,
-       Cards({"3s", "3h", "4d", "4c", "5s", "5h", "6d", "6c", "7s", "7h", "8d", "8c", "9s", "9h", "10d", "10c"}),
-       false, {}},
+      {"sixteen cards are more than a hand holds",
+       4,
+       Cards({"3s", "3h", "4d", "4c", "5s", "5h", "6d", "6c", "7s", "7h", "8d", "8c", "9s", "9h", "10d",
+              "10c"}),
+       false,
+       {}},
       {"rank byte 2 is no card", 0, {MakeCard(2, kSpades)}, false, {}},
-      {"rank byte 0 does not pose as a wild card", 0, {test::Card("7s"), test::Card("7h"), MakeCard(0, 1)},
-       false, {}},
+      {"rank byte 0 does not pose as a wild card",
+       0,
+       {test::Card("7s"), test::Card("7h"), MakeCard(0, 1)},
+       false,
+       {}},
       {"negative rank byte", 0, {MakeCard(0xF9, kHearts)}, false, {}},
       {"rank byte 18", 0, {MakeCard(18, kHearts)}, false, {}},
   };

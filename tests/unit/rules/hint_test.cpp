@@ -1,9 +1,10 @@
+#include "rules/hint.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "rules/hint.h"
 #include "cards.h"
 
 namespace rules {
@@ -83,7 +84,8 @@ TEST(HintFollow, Table) {
        {{2, {9, 9}}, {5, {9, 9, 9}}},
        {"9s 9h", "9s 9h 6c*"}},
       {"a wild 2 alone is a single 2", Cards({"2h*", "Kd"}), Table(kSingle, {"Ac"}), {{1, {15}}}, {"2h*"}},
-      {"two wild 2s are a pair of 2s, or make a triple of Ks", Cards({"2h*", "2c*", "Kd"}),
+      {"two wild 2s are a pair of 2s, or make a triple of Ks",
+       Cards({"2h*", "2c*", "Kd"}),
        Table(kPair, {"Ac", "Ad"}),
        {{2, {15, 15}}, {5, {13, 13, 13}}},
        {"2h* 2c*", "2h* 2c* Kd", "2h* 2c*"}},
@@ -92,35 +94,50 @@ TEST(HintFollow, Table) {
        Table(kStraight, {"10s", "Jd", "Qd"}),
        {{3, {11, 12, 13}}, {3, {12, 13, 14}}},
        {"Kd Qh Js", "Jc* Kd Qh"}},
-      {"four of As: nothing beats it", Cards({"Ks", "Kh", "Kd", "Kc", "bj"}), Table(kFour, {"As", "Ah", "Ad", "Ac"}),
-       {}, {"", ""}},
+      {"four of As: nothing beats it",
+       Cards({"Ks", "Kh", "Kd", "Kc", "bj"}),
+       Table(kFour, {"As", "Ah", "Ad", "Ac"}),
+       {},
+       {"", ""}},
       {"straight 5-6-7: runs from 6, then triples, then fours",
        Cards({"Qs", "Qh", "Qd", "Qc", "9s", "8s", "7s", "6s"}),
        Table(kStraight, {"5s", "6h", "7h"}),
        {{3, {6, 7, 8}}, {3, {7, 8, 9}}, {5, {12, 12, 12}}, {6, {12, 12, 12, 12}}},
        {"8s 7s 6s", "9s 8s 7s", "Qs Qh Qd", "Qs Qh Qd Qc", "8s 7s 6s"}},
-      {"triple of 7s: higher triples, then fours", Cards({"9s", "9h", "9d", "9c", "5s", "5h", "5d"}),
+      {"triple of 7s: higher triples, then fours",
+       Cards({"9s", "9h", "9d", "9c", "5s", "5h", "5d"}),
        Table(kTriple, {"7s", "7h", "7d"}),
        {{5, {9, 9, 9}}, {6, {9, 9, 9, 9}}},
        {"9s 9h 9d", "9s 9h 9d 9c"}},
       // Faults mended: 2s and jokers are scanned; nothing listed loses.
-      {"single 2: only jokers and groups beat it", Cards({"bj", "2h", "As", "Kh", "7s", "7h", "7d"}),
+      {"single 2: only jokers and groups beat it",
+       Cards({"bj", "2h", "As", "Kh", "7s", "7h", "7d"}),
        Table(kSingle, {"2s"}),
        {{1, {17}}, {5, {7, 7, 7}}},
        {"bj", "7s 7h 7d"}},
-      {"single A: 2s and jokers answer it", Cards({"bj", "sj", "2h", "As", "Kh"}), Table(kSingle, {"Ac"}),
+      {"single A: 2s and jokers answer it",
+       Cards({"bj", "sj", "2h", "As", "Kh"}),
+       Table(kSingle, {"Ac"}),
        {{1, {15}}, {1, {16}}, {1, {17}}},
        {"2h", "sj", "bj", "2h"}},
-      {"pair of As: a pair of 2s answers it", Cards({"2s", "2h", "As", "Kh", "Kd"}), Table(kPair, {"Ac", "Ad"}),
+      {"pair of As: a pair of 2s answers it",
+       Cards({"2s", "2h", "As", "Kh", "Kd"}),
+       Table(kPair, {"Ac", "Ad"}),
        {{2, {15, 15}}},
        {"2s 2h"}},
-      {"big joker: only groups", Cards({"sj", "2h", "8s", "8h", "8d"}), Table(kSingle, {"bj"}),
+      {"big joker: only groups",
+       Cards({"sj", "2h", "8s", "8h", "8d"}),
+       Table(kSingle, {"bj"}),
        {{5, {8, 8, 8}}},
        {"8s 8h 8d"}},
-      {"single 3: lowest answers first", Cards({"4s", "3h", "2d"}), Table(kSingle, {"3s"}),
+      {"single 3: lowest answers first",
+       Cards({"4s", "3h", "2d"}),
+       Table(kSingle, {"3s"}),
        {{1, {4}}, {1, {15}}},
        {"4s", "2d"}},
-      {"straight 3-4-5: runs from 4", Cards({"7s", "6s", "5d", "4h"}), Table(kStraight, {"3s", "4d", "5h"}),
+      {"straight 3-4-5: runs from 4",
+       Cards({"7s", "6s", "5d", "4h"}),
+       Table(kStraight, {"3s", "4d", "5h"}),
        {{3, {4, 5, 6}}, {3, {5, 6, 7}}},
        {"6s 5d 4h", "7s 6s 5d"}},
       {"pair run 3-3-4-4-5-5: pair runs from 4",
@@ -128,7 +145,8 @@ TEST(HintFollow, Table) {
        Table(kPairRun, {"3s", "3h", "4s", "4d", "5h", "5c"}),
        {{4, {4, 4, 5, 5, 6, 6}}},
        {"6s 6h 5s 5d 4h 4c"}},
-      {"wild straight on the table compares its stood-for rank", Cards({"Qs", "Jh", "10d", "9c"}),
+      {"wild straight on the table compares its stood-for rank",
+       Cards({"Qs", "Jh", "10d", "9c"}),
        [] {
          TableCombo t;
          const int32_t e[] = {9 * 256, 10 * 256 + 4, 11 * 256 + 1};
@@ -137,7 +155,11 @@ TEST(HintFollow, Table) {
        }(),
        {{3, {10, 11, 12}}},
        {"Qs Jh 10d"}},
-      {"special play on the table: nothing", Cards({"Ks", "Kh", "Kd", "Kc"}), Table(10, {"3s", "3h"}), {}, {""}},
+      {"special play on the table: nothing",
+       Cards({"Ks", "Kh", "Kd", "Kc"}),
+       Table(10, {"3s", "3h"}),
+       {},
+       {""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + Show(c.hand));
@@ -249,7 +271,8 @@ TEST(CandidateCards, MissingCardsComeFromWildCards) {
       // nothing to make the missing cards with: fewer cards, never past the hand
       {Cards({"9s", "Kd"}), "9s"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Raised(c.hand, CandidateCards(c.hand, h, 0, 1)), c.raised) << Show(c.hand);
+  for (const auto& c : cases)
+    EXPECT_EQ(Raised(c.hand, CandidateCards(c.hand, h, 0, 1)), c.raised) << Show(c.hand);
   const auto hand = Cards({"9s"});
   EXPECT_EQ(CandidateCards(hand, h, 5, 1), 0u);
   EXPECT_EQ(CandidateCards(hand, h, -1, 1), 0u);

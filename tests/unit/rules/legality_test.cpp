@@ -1,11 +1,12 @@
+#include "rules/legality.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "rules/legality.h"
-#include "rules/play.h"
 #include "cards.h"
+#include "rules/play.h"
 
 namespace rules {
 namespace {
@@ -21,8 +22,12 @@ TableCombo Table(int type, std::vector<int32_t> entries) {
   t.Set(type, entries);
   return t;
 }
-int32_t E(std::string_view card) { return SortKeyOf(Card(card)); }
-int32_t WildFor(int rank) { return rank * 256; }
+int32_t E(std::string_view card) {
+  return SortKeyOf(Card(card));
+}
+int32_t WildFor(int rank) {
+  return rank * 256;
+}
 
 struct VerdictCase {
   const char* name;
@@ -73,7 +78,8 @@ TEST(Legality, Table) {
       {"pair of jokers is no pair", pair2, Cards({"sj", "bj"}), false},
       {"four on a special play", special, Cards({"Kd", "Ks", "Kh", "Kc"}), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(Verdict(c.table, c.cards), c.allowed) << c.name << ": " << Show(c.cards);
+  for (const auto& c : cases)
+    EXPECT_EQ(Verdict(c.table, c.cards), c.allowed) << c.name << ": " << Show(c.cards);
 }
 
 TEST(CanBeat, SameTypeNeedsSameCountAndHigherFirstRank) {
@@ -122,7 +128,8 @@ TEST(AceCall, Answers) {
   const Case cases[] = {
       {0, "As", {1, 14, 8}}, {0, "Ac", {1, 14, 2}},
       {0, "Ad", {1, 14, 1}},  // the client does not check the colour; the server does
-      {0, "Kc", {1, 0, 0}},   {1, "As", {2, 0, 0}}, {1, "Kc", {2, 0, 0}},
+      {0, "Kc", {1, 0, 0}},  {1, "As", {2, 0, 0}},
+      {1, "Kc", {2, 0, 0}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MakeAceCallAnswer(c.button, Card(c.lastDealt)), c.want) << c.button << " " << c.lastDealt;

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "rules/hint.h"
 #include "cards.h"
+#include "rules/hint.h"
 
 namespace rules {
 namespace {
@@ -35,15 +35,21 @@ std::vector<CardCode> RandomHand(std::mt19937& rng, int wild, int size = kFullHa
   return deck;
 }
 
-Selection Subset(const std::vector<CardCode>& hand, HandMask m) { return SelectedCards(hand, m); }
+Selection Subset(const std::vector<CardCode>& hand, HandMask m) {
+  return SelectedCards(hand, m);
+}
 
 // The shape a reading's ranks must have for its type.
 void ExpectShape(const Readings& r, int k, const std::vector<CardCode>& cards) {
   const auto ranks = r.Ranks(k);
   const int n = static_cast<int>(ranks.size());
   switch (r.Type(k)) {
-    case kSingle: EXPECT_EQ(n, 1); break;
-    case kPair: EXPECT_TRUE(n == 2 && ranks[0] == ranks[1]); break;
+    case kSingle:
+      EXPECT_EQ(n, 1);
+      break;
+    case kPair:
+      EXPECT_TRUE(n == 2 && ranks[0] == ranks[1]);
+      break;
     case kStraight:
       EXPECT_TRUE(n >= 3 && n <= 10);
       for (int i = 0; i < n; ++i) EXPECT_EQ(ranks[i], ranks[0] + i);
@@ -71,7 +77,8 @@ void ExpectShape(const Readings& r, int k, const std::vector<CardCode>& cards) {
       (void)ordinary;
       break;
     }
-    default: ADD_FAILURE() << "type " << r.Type(k);
+    default:
+      ADD_FAILURE() << "type " << r.Type(k);
   }
 }
 
