@@ -7,59 +7,16 @@
 #include <memory>
 
 #include "media/image_resource.h"
-#include "platform/end_program.h"
-#include "platform/loop.h"
 #include "protocol/dispatch.h"
 #include "session/client.h"
 #include "session/rings.h"
-#include "session/startup.h"
-#include "support/fake_socket.h"
-#include "support/recording_lobby_link.h"
+#include "support/client_rig.h"
 
 namespace {
 
-class NoBoxes final : public platform::MessageBoxes {
- public:
-  void Show(const std::string&, const std::string&) override {}
-};
-
-media::PictureCache& Pictures() {
-  static media::PictureCache cache;
-  return cache;
-}
-
-struct Rig {
-  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
-  platform::FakeSocket socket{*loop};
-  platform::RecordingLobbyLink lobby{loop.get()};
-  NoBoxes boxes;
-  std::string folder;
-  std::unique_ptr<session::Client> client;
-  Rig() {
-    char tmpl[] = "/tmp/tarnel-bench-XXXXXX";
-    folder = ::mkdtemp(tmpl);
-    lobby.windows.insert("Quillmere");
-    session::Services s;
-    s.loop = loop.get();
-    s.socket = &socket;
-    s.lobby = &lobby;
-    s.messageBoxes = &boxes;
-    s.loadPicture = [](int id) { return Pictures().Get(id); };
-    s.loadDesignPicture = [](const std::string& n) { return media::DecodeDesignPicture(n); };
-    s.programFolder = folder;
-    s.runtimeFolder = folder;
-    client = std::make_unique<session::Client>(std::move(s));
-  }
-  void Start() {
-    session::Form_Load(*client, "alice$pw$127.0.0.1$6000$room$0$$0$$$0$$$0$0$");
-    loop->Advance(0);
-  }
-  ~Rig() {
-    client.reset();
-    std::string lock = folder + "/tarnel.lock";
-    ::unlink(lock.c_str());
-    ::rmdir(folder.c_str());
-  }
+// Started tables with the window design pictures.
+struct Rig : testing_client::ClientRig {
+  Rig() : ClientRig({.loadDesignPicture = media::DecodeDesignPicture}) {}
 };
 
 protocol::Msg Gold() {
@@ -119,7 +76,7 @@ void BM_PlayerInformation(benchmark::State& state) {
 BENCHMARK(BM_PlayerInformation);
 
 void BM_StartUpWithLayout(benchmark::State& state) {
-  Pictures();
+  testing_client::SharedPictures();
   for (auto _ : state) {
     Rig rig;
     rig.Start();

@@ -7,60 +7,23 @@
 #include <string>
 
 #include "media/image_resource.h"
-#include "platform/loop.h"
 #include "protocol/dispatch.h"
 #include "protocol/table_state.h"
 #include "rules/card.h"
 #include "session/client.h"
 #include "session/rings.h"
-#include "session/startup.h"
-#include "support/fake_socket.h"
-#include "support/recording_lobby_link.h"
+#include "support/client_rig.h"
+#include "support/msg_builders.h"
 #include "table/play.h"
 
 namespace {
 
-class NoBoxes final : public platform::MessageBoxes {
- public:
-  void Show(const std::string&, const std::string&) override {}
-};
-
-media::PictureCache& Pictures() {
-  static media::PictureCache cache;
-  return cache;
-}
-
-protocol::Msg Make(uint8_t type, uint8_t seat) {
-  protocol::Msg m{};
-  m[3] = type;
-  m[6] = seat;
-  return m;
-}
+using testing_client::Make;
 
 // A table seated at seat 1 with three others, logged in.
-struct Rig {
-  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
-  platform::FakeSocket socket{*loop};
-  platform::RecordingLobbyLink lobby{loop.get()};
-  NoBoxes boxes;
-  std::string folder;
-  std::unique_ptr<session::Client> client;
-  Rig() {
-    char tmpl[] = "/tmp/tarnel-bench-XXXXXX";
-    folder = ::mkdtemp(tmpl);
-    lobby.windows.insert("Quillmere");
-    session::Services s;
-    s.loop = loop.get();
-    s.socket = &socket;
-    s.lobby = &lobby;
-    s.messageBoxes = &boxes;
-    s.loadPicture = [](int id) { return Pictures().Get(id); };
-    s.loadDesignPicture = [](const std::string& n) { return media::DecodeDesignPicture(n); };
-    s.programFolder = folder;
-    s.runtimeFolder = folder;
-    client = std::make_unique<session::Client>(std::move(s));
-    session::Form_Load(*client, "alice$pw$127.0.0.1$6000$room$0$$0$$$0$$$0$0$");
-    loop->Advance(0);
+struct Rig : testing_client::ClientRig {
+  Rig() : ClientRig({.loadDesignPicture = media::DecodeDesignPicture}) {
+    Start();
     protocol::Msg reply = Make(18, 0);
     reply[15] = 1;
     reply[11] = 15;
@@ -71,12 +34,6 @@ struct Rig {
       p[226] = seat;
       protocol::Dispatch(*client, p);
     }
-  }
-  ~Rig() {
-    client.reset();
-    std::string lock = folder + "/tarnel.lock";
-    ::unlink(lock.c_str());
-    ::rmdir(folder.c_str());
   }
   void Deal() {
     static constexpr int kRanks[10] = {3, 5, 6, 7, 7, 9, 11, 12, 13, 15};

@@ -3,50 +3,28 @@
 // already holds N games, and reading one game back from such a file.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
+#include <cstdlib>
+#include <string>
 
-#include "media/image_resource.h"
-#include "platform/loop.h"
 #include "results/records.h"
 #include "session/client.h"
-#include "session/startup.h"
-#include "support/fake_socket.h"
-#include "support/recording_lobby_link.h"
+#include "support/client_rig.h"
 
 namespace {
 
-class NoBoxes final : public platform::MessageBoxes {
- public:
-  void Show(const std::string&, const std::string&) override {}
-};
+// The folder of the records file; the default temporary folder unless
+// TARNEL_BENCH_DIR names another (a tmpfs shows the cost without the disk).
+testing_client::ClientRig::Options InBenchDir() {
+  const char* dir = std::getenv("TARNEL_BENCH_DIR");
+  testing_client::ClientRigOptions o;
+  o.parent = dir ? dir : "/tmp";
+  o.sharedPictures = false;
+  return o;
+}
 
-struct Rig {
-  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
-  platform::FakeSocket socket{*loop};
-  platform::RecordingLobbyLink lobby{loop.get()};
-  NoBoxes boxes;
-  media::PictureCache pictures;
-  std::string folder;
-  std::unique_ptr<session::Client> client;
-
-  // The folder of the records file; the default temporary folder unless
-  // TARNEL_BENCH_DIR names another (a tmpfs shows the cost without the disk).
-  Rig() {
-    const char* dir = std::getenv("TARNEL_BENCH_DIR");
-    std::string tmpl = std::string(dir ? dir : "/tmp") + "/tarnel-bench-XXXXXX";
-    folder = ::mkdtemp(tmpl.data());
-    lobby.windows.insert("Quillmere");
-    session::Services s;
-    s.loop = loop.get();
-    s.socket = &socket;
-    s.lobby = &lobby;
-    s.messageBoxes = &boxes;
-    s.loadPicture = [this](int id) { return pictures.Get(id); };
-    s.programFolder = folder;
-    s.runtimeFolder = folder;
-    client = std::make_unique<session::Client>(std::move(s));
-    session::Form_Load(*client, "alice$pw$127.0.0.1$6000$room$0$$0$$$0$$$0$0$");
+struct Rig : testing_client::ClientRig {
+  Rig() : ClientRig(InBenchDir()) {
+    Load();
     // A settlement as a winner's window shows it: 19 lines per player.
     for (int p = 0; p < 4; ++p) {
       client->results.ScoreHead[p] = {"player" + std::to_string(p), p};
@@ -56,11 +34,6 @@ struct Rig {
       list->AddItem("最终分: 1200金币");
       client->Score.State[p + 4]->AddItem("  1200金币");
     }
-  }
-  ~Rig() {
-    client.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 };
 

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,16 +23,14 @@
 #include "platform/lobby_link.h"
 #include "platform/loop.h"
 #include "platform/text.h"
+#include "support/e2e_harness.h"
 
 namespace {
 
-using nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
-std::string Bin(const char* name) {
-  const char* dir = std::getenv("TARNEL_BIN");
-  return std::string(dir && *dir ? dir : TARNEL_BIN_DIR) + "/" + name;
-}
+using e2e::Bin;
+using e2e::Clock;
+using e2e::FindWidget;
+using e2e::json;
 
 // A listening loopback socket on a port the 16-bit launch field can carry.
 int ListenLoopback(int* port) {
@@ -114,51 +110,9 @@ Msg PlayerInfo(const Seat& s) {
   return m;
 }
 
-class AutomationClient {
- public:
-  bool Connect(const std::string& path, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-      fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un a{};
-      a.sun_family = AF_UNIX;
-      std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-      if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
-      ::close(fd_);
-      fd_ = -1;
-      ::usleep(20000);
-    }
-    return false;
-  }
-  ~AutomationClient() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  json Request(const json& req) {
-    const std::string line = req.dump() + "\n";
-    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-    std::string out;
-    char ch;
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) continue;
-      if (::read(fd_, &ch, 1) != 1) return {};
-      if (ch == '\n') return json::parse(out, nullptr, false);
-      out += ch;
-    }
-    return {};
-  }
-
- private:
-  int fd_ = -1;
-};
-
-const json* FindWidget(const json& dump, const std::string& form, const std::string& name) {
-  for (const json& f : dump["forms"])
-    if (f["name"] == form)
-      for (const json& w : f["widgets"])
-        if (w["name"] == name) return &w;
-  return nullptr;
+// Replies within ten seconds; no reply gives null.
+e2e::AutomationClient::Options Automation() {
+  return {.retryMs = 20, .replyTimeoutMs = 10000, .onFailure = nullptr};
 }
 
 class ClientE2E : public ::testing::TestWithParam<const char*> {
@@ -266,7 +220,7 @@ TEST_P(ClientE2E, LogsInAndShowsTheFourSeatedPlayers) {
   Send(reply);
   for (const Seat& s : kSeats) Send(PlayerInfo(s));
 
-  AutomationClient automation;
+  e2e::AutomationClient automation(Automation());
   ASSERT_TRUE(automation.Connect(automationPath_, 5000));
   json dump;
   const bool shown = PumpUntil(

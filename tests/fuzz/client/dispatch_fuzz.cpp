@@ -13,26 +13,14 @@
 
 #include "media/image_resource.h"
 #include "platform/end_program.h"
-#include "platform/loop.h"
-#include "platform/message_boxes.h"
 #include "protocol/dispatch.h"
 #include "session/client.h"
-#include "session/startup.h"
-#include "support/fake_socket.h"
-#include "support/recording_lobby_link.h"
+#include "support/client_rig.h"
+#include "support/msg_builders.h"
 
 namespace {
 
-class SilentBoxes final : public platform::MessageBoxes {
- public:
-  void Show(const std::string&, const std::string&) override {}
-};
-
-// Pictures decode once for the whole run.
-media::PictureCache& Pictures() {
-  static media::PictureCache cache;
-  return cache;
-}
+// Window design pictures decode once for the whole run.
 platform::ui::PicturePtr Design(const std::string& name) {
   static std::map<std::string, platform::ui::PicturePtr> cache;
   auto it = cache.find(name);
@@ -40,12 +28,7 @@ platform::ui::PicturePtr Design(const std::string& name) {
   return it->second;
 }
 
-protocol::Msg Make(uint8_t type, uint8_t seat) {
-  protocol::Msg m{};
-  m[3] = type;
-  m[6] = seat;
-  return m;
-}
+using testing_client::Make;
 
 protocol::Msg PlayerInfo(uint8_t seat, const char* account) {
   protocol::Msg m = Make(20, 2);
@@ -57,35 +40,8 @@ protocol::Msg PlayerInfo(uint8_t seat, const char* account) {
   return m;
 }
 
-struct Rig {
-  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
-  platform::FakeSocket socket{*loop};
-  platform::RecordingLobbyLink lobby{loop.get()};
-  SilentBoxes boxes;
-  std::string folder;
-  std::unique_ptr<session::Client> client;
-
-  Rig() {
-    char tmpl[] = "/tmp/tarnel-fuzz-XXXXXX";
-    folder = ::mkdtemp(tmpl);
-    lobby.windows.insert("Quillmere");
-    session::Services s;
-    s.loop = loop.get();
-    s.socket = &socket;
-    s.lobby = &lobby;
-    s.messageBoxes = &boxes;
-    s.loadPicture = [](int id) { return Pictures().Get(id); };
-    s.loadDesignPicture = [](const std::string& name) { return Design(name); };
-    s.programFolder = folder;
-    s.runtimeFolder = folder;
-    client = std::make_unique<session::Client>(std::move(s));
-  }
-  ~Rig() {
-    client.reset();
-    std::string cmd = folder + "/tarnel.lock";
-    ::unlink(cmd.c_str());
-    ::rmdir(folder.c_str());
-  }
+struct Rig : testing_client::ClientRig {
+  Rig() : ClientRig({.prefix = "tarnel-fuzz", .loadDesignPicture = Design}) {}
 };
 
 }  // namespace
@@ -95,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rig rig;
   session::Client& c = *rig.client;
   try {
-    session::Form_Load(c, "alice$pw$127.0.0.1$6000$room$0$$0$$$0$$$0$0$");
-    rig.loop->Advance(0);
+    rig.Start();
     const int state = data[0] % 4;
     if (state >= 1) {
       protocol::Msg login = Make(18, 0);

@@ -13,33 +13,16 @@
 #include "dialogs/select.h"
 #include "media/image_resource.h"
 #include "platform/end_program.h"
-#include "platform/loop.h"
 #include "protocol/dispatch.h"
 #include "session/client.h"
 #include "session/rings.h"
-#include "session/startup.h"
-#include "support/fake_socket.h"
-#include "support/recording_lobby_link.h"
+#include "support/client_rig.h"
+#include "support/msg_builders.h"
 #include "table/play.h"
 
 namespace {
 
-class SilentBoxes final : public platform::MessageBoxes {
- public:
-  void Show(const std::string&, const std::string&) override {}
-};
-
-media::PictureCache& Pictures() {
-  static media::PictureCache cache;
-  return cache;
-}
-
-protocol::Msg Make(uint8_t type, uint8_t seat) {
-  protocol::Msg m{};
-  m[3] = type;
-  m[6] = seat;
-  return m;
-}
+using testing_client::Make;
 
 // Reads the input byte by byte; zeros once it is used up.
 struct Input {
@@ -51,34 +34,14 @@ struct Input {
   uint8_t Seat() { return static_cast<uint8_t>(1 << (Byte() % 4)); }
 };
 
-struct Rig {
-  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
-  platform::FakeSocket socket{*loop};
-  platform::RecordingLobbyLink lobby{loop.get()};
-  SilentBoxes boxes;
-  std::string folder;
-  std::unique_ptr<session::Client> client;
+testing_client::ClientRigOptions InFuzzFolder() {
+  testing_client::ClientRigOptions o;
+  o.prefix = "tarnel-fuzz";
+  return o;
+}
 
-  Rig() {
-    char tmpl[] = "/tmp/tarnel-fuzz-XXXXXX";
-    folder = ::mkdtemp(tmpl);
-    lobby.windows.insert("Quillmere");
-    session::Services s;
-    s.loop = loop.get();
-    s.socket = &socket;
-    s.lobby = &lobby;
-    s.messageBoxes = &boxes;
-    s.loadPicture = [](int id) { return Pictures().Get(id); };
-    s.programFolder = folder;
-    s.runtimeFolder = folder;
-    client = std::make_unique<session::Client>(std::move(s));
-  }
-  ~Rig() {
-    client.reset();
-    std::string lock = folder + "/tarnel.lock";
-    ::unlink(lock.c_str());
-    ::rmdir(folder.c_str());
-  }
+struct Rig : testing_client::ClientRig {
+  Rig() : ClientRig(InFuzzFolder()) {}
 };
 
 void Step(Rig& rig, Input& in) {
@@ -168,8 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session::Client& c = *rig.client;
   Input in{data, size};
   try {
-    session::Form_Load(c, "alice$pw$127.0.0.1$6000$room$0$$0$$$0$$$0$0$");
-    rig.loop->Advance(0);
+    rig.Start();
     protocol::Msg login = Make(18, 0);
     login[15] = 1;
     protocol::Dispatch(c, login);

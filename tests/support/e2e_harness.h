@@ -1,0 +1,114 @@
+// What the end-to-end tests share: the built programs' paths, child processes
+// read line by line, the automation endpoint's JSON client, look-ups in its
+// dumps, and a fixture that runs the reference server with bots and the lobby
+// stand-in that starts the real tarnel (SDL dummy drivers) for it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// `name` in the folder TARNEL_BIN names, else in `fallbackDir`.
+std::string BinIn(const std::string& fallbackDir, const char* name);
+
+#ifdef TARNEL_BIN_DIR
+// The folder the build put the programs in, when TARNEL_BIN is not set.
+inline std::string Bin(const char* name) {
+  return BinIn(TARNEL_BIN_DIR, name);
+}
+#endif
+
+// A child process in its own process group, its standard output read line by
+// line.
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+  std::string pending;
+  std::vector<std::string> lines;
+
+  bool Start(const std::vector<std::string>& argv,
+             const std::vector<std::pair<std::string, std::string>>& env, const std::string& input = "");
+  // Reads what arrived, waiting up to `waitMs` for the first bytes.
+  void Poll(int waitMs = 0);
+  // The lines containing `text`, and how many there are.
+  std::vector<std::string> Matching(const std::string& text) const;
+  int Count(const std::string& text) const;
+  std::string Log() const;
+  int Wait();
+  // SIGTERM to the group, SIGKILL after a second.
+  void Stop();
+};
+
+// Line-delimited JSON requests to the client's automation endpoint.
+class AutomationClient {
+ public:
+  struct Options {
+    int retryMs = 50;                 // between connection attempts
+    int replyTimeoutMs = 20000;       // for one reply
+    json onFailure = json::object();  // what Request gives when no reply came
+  };
+  AutomationClient() = default;
+  explicit AutomationClient(Options options) : options_(std::move(options)) {}
+  ~AutomationClient();
+  AutomationClient(const AutomationClient&) = delete;
+  AutomationClient& operator=(const AutomationClient&) = delete;
+
+  bool Connect(const std::string& path, int timeoutMs);
+  json Request(const json& req);
+  bool Ok(const json& req);
+
+ private:
+  Options options_;
+  int fd_ = -1;
+};
+
+const json* FindForm(const json& dump, const std::string& name);
+const json* FindWidget(const json& dump, const std::string& form, const std::string& name);
+bool FormVisible(const json& dump, const std::string& name);
+
+// The reference server with three bots and the account alice (password
+// pw12345) in a private folder, and the lobby stand-in that starts tarnel for
+// it with its automation endpoint in the same folder.
+class BotTableTest : public ::testing::Test {
+ protected:
+  // `dirPrefix` names the private folder under /tmp; `binDir` holds the
+  // programs when TARNEL_BIN is not set.
+  BotTableTest(std::string dirPrefix, std::string binDir)
+      : dirPrefix_(std::move(dirPrefix)), binDir_(std::move(binDir)) {}
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The server on a port the client's 16-bit launch field can carry; the
+  // n-th attempt runs with seed firstSeed + n.
+  void StartServer(int turnSeconds, int firstSeed);
+  // The lobby (hall mode or not, with its window caption) starting tarnel;
+  // connects to the automation endpoint.
+  void StartLobby(const std::string& caption, bool hall);
+
+  // Polls the server's and the lobby's output until `done`, calling `each`
+  // between tries, every pollMs_.
+  bool Until(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& each = {});
+
+  std::string Bin(const char* name) const { return BinIn(binDir_, name); }
+
+  std::string dirPrefix_, binDir_;
+  std::string dir_, automationPath_;
+  int port_ = 0;
+  int pollMs_ = 100;
+  Child server_, lobby_;
+  AutomationClient automation_;
+};
+
+}  // namespace e2e
