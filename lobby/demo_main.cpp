@@ -149,19 +149,14 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  // The table reads the port as a signed 16-bit number, so the server gets
-  // a port below 32768 (the system's free ports are above it): a random one,
-  // tried again when it is taken.
-  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(getpid()));
+  // Port 0: the server takes a free port and prints it on its first line.
   pid_t serverPid = -1;
   int serverOut = -1;
   int port = 0;
-  for (int attempt = 0; attempt < 20 && port == 0 && !g_signal; ++attempt) {
-    const int tryPort = 20000 + std::rand() % 12000;
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) break;
-    serverPid = Spawn({serverBin, "--listen", "127.0.0.1:" + std::to_string(tryPort), "--bots", "--accounts",
-                       accounts, "--think-ms", think, "--seed", seed, "--turn-seconds", turn},
+  int pipeFds[2];
+  if (!g_signal && pipe2(pipeFds, O_CLOEXEC) == 0) {
+    serverPid = Spawn({serverBin, "--listen", "127.0.0.1:0", "--bots", "--accounts", accounts, "--think-ms",
+                       think, "--seed", seed, "--turn-seconds", turn},
                       pipeFds[1]);
     close(pipeFds[1]);
     serverOut = pipeFds[0];

@@ -80,10 +80,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "tarnel-lobby: without --hall the table looks for the lobby \"Quillmere\", not '%s'\n",
                  opt->caption.c_str());
-  // The table reads ports as signed 16-bit numbers and refuses to start
-  // with a larger one.
-  if (opt->port > 32767 || (opt->proxy && opt->proxy->port > 32767))
-    std::fprintf(stderr, "tarnel-lobby: ports above 32767 do not fit the table's launch fields\n");
   std::fprintf(stderr, "tarnel-lobby: window '%s' is up; starting %s with %s\n", opt->caption.c_str(),
                opt->client[0].c_str(), lobby::CommandLineForLog(*opt).c_str());
 
