@@ -21,4 +21,17 @@ class ProgramEnded : public std::exception {
   throw ProgramEnded(status);
 }
 
+// One step of a routine that goes on with its next step after a failing one
+// (the settlement, the boss key): a failure ends only this step; the end of
+// the program still goes through.
+template <typename Fn>
+void ResumeStep(Fn&& fn) {
+  try {
+    fn();
+  } catch (const ProgramEnded&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace platform

@@ -17,12 +17,7 @@ namespace {
 // Each step of the window's boss key goes on after a failed one.
 template <typename Fn>
 void Step(Fn&& fn) {
-  try {
-    fn();
-  } catch (const platform::ProgramEnded&) {
-    throw;
-  } catch (const std::exception&) {
-  }
+  platform::ResumeStep(std::forward<Fn>(fn));
 }
 
 ui::PicturePtr Design(Client& c, const char* name) {

@@ -27,12 +27,7 @@ namespace {
 // next one runs. Only the end of the program goes through.
 template <typename Fn>
 void Step(Fn&& fn) {
-  try {
-    fn();
-  } catch (const platform::ProgramEnded&) {
-    throw;
-  } catch (const std::exception&) {
-  }
+  platform::ResumeStep(std::forward<Fn>(fn));
 }
 
 std::string Amount(double v) {
