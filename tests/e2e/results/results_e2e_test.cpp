@@ -1,5 +1,6 @@
 // Five games at a table of three bots, played by the client's own time-outs
-// in hall mode: the record window then lists games 1 to 5, each column's
+// in hall mode, none of the client's messages refused: the record window then
+// lists games 1 to 5, each column's
 // entries are the final scores the server settled, the totals are their
 // sums, and a double click on game 2 shows that game's settlement again.
 #include <gtest/gtest.h>
@@ -79,6 +80,9 @@ TEST_F(ResultsE2E, RecordWindowListsFiveGamesAndShowsGameTwoAgain) {
       },
       180000 * games))
       << server_.Log();
+  // Five games in a row with no message of the client refused by the server.
+  EXPECT_EQ(server_.Count("refused from seat"), 0) << server_.Log();
+  EXPECT_EQ(server_.Count("message refused by the table"), 0) << server_.Log();
 
   // The table may have been sent away by its time-outs: bring it back and
   // open the record window.
