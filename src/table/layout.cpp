@@ -14,12 +14,16 @@ namespace ui = platform::ui;
 namespace {
 
 // Places a widget at design coordinates.
-void Place(Client& c, ui::Widget* w, double left, double top) { w->Move(ScaleX(c, left), ScaleY(c, top)); }
+void Place(Client& c, ui::Widget* w, double left, double top) {
+  w->Move(ScaleX(c, left), ScaleY(c, top));
+}
 void Size(Client& c, ui::Widget* w, double width, double height) {
   w->SetWidth(ScaleX(c, width));
   w->SetHeight(ScaleY(c, height));
 }
-bool Reduced(const Client& c) { return c.g_ScaleX < 1.0f; }
+bool Reduced(const Client& c) {
+  return c.g_ScaleX < 1.0f;
+}
 
 template <typename T, size_t N>
 void LoadArray(ui::Form& form, std::array<T*, N>& arr, const std::string& name, size_t from = 1) {
@@ -31,11 +35,15 @@ int AnNiuNormal(const Client& c, int i) {
   if (i == 2) return c.tableUi.g_bFirstStart && c.results.g_nGameCount < 1 ? 4 : 6;
   return 2 * i + 2;
 }
-int OperationNormal(int j) { return j <= 2 ? 3 * j : 2 * j + 3; }
+int OperationNormal(int j) {
+  return j <= 2 ? 3 * j : 2 * j + 3;
+}
 
 }  // namespace
 
-float ScaleFor(ui::Size screen) { return screen.w >= 1024 && screen.h >= 768 ? 1.0f : 0.78125f; }
+float ScaleFor(ui::Size screen) {
+  return screen.w >= 1024 && screen.h >= 768 ? 1.0f : 0.78125f;
+}
 
 void ChooseWindowSize(Client& c) {
   MainForm& f = c.MainForm;
@@ -47,18 +55,18 @@ void ChooseWindowSize(Client& c) {
     canvasT = 0;
     canvasH = winH;
   } else {
-    winH = ui::TwipsToPixels(11940);              // 796
-    canvasT = ui::TwipsToPixels(300);             // 20
-    canvasH = winH - ui::TwipsToPixels(420);      // 768
+    winH = ui::TwipsToPixels(11940);          // 796
+    canvasT = ui::TwipsToPixels(300);         // 20
+    canvasH = winH - ui::TwipsToPixels(420);  // 768
   }
   if (screen.w < 1025) {
     winW = screen.w;
     canvasL = 0;
     canvasW = winW;
   } else {
-    winW = ui::TwipsToPixels(15600);              // 1040
-    canvasL = ui::TwipsToPixels(120);             // 8
-    canvasW = winW - ui::TwipsToPixels(240);      // 1024
+    winW = ui::TwipsToPixels(15600);          // 1040
+    canvasL = ui::TwipsToPixels(120);         // 8
+    canvasW = winW - ui::TwipsToPixels(240);  // 1024
   }
   f.form.Move(0, 0, winW, winH);
   f.Pic1->Move(canvasL, canvasT, canvasW, canvasH);
@@ -242,7 +250,9 @@ void LayoutPlayArea(Client& c) {
   }
 
   // 4. Play buttons: a row of three, and a column of three above the room
-  // strip at the screen's right edge.
+  // strip at the right edge. The edge is the canvas's: on screens up to 1024
+  // pixels wide it is the screen's own, and on wider screens the canvas stays
+  // 1024 wide, so the screen's edge would put the column outside the table.
   LoadArray(form, f.Operation, "Operation");
   for (int j = 0; j < 6; ++j) {
     c.play.g_OperationHover[j] = false;
@@ -259,7 +269,7 @@ void LayoutPlayArea(Client& c) {
   }
   for (int j = 3; j <= 5; ++j) {
     ui::Image* b = f.Operation[j];
-    b->Move(c.services.screen.w - b->Width() - 10, f.imgLocation->Top() - (j - 2) * b->Height());
+    b->Move(f.Pic1->Width() - b->Width() - 10, f.imgLocation->Top() - (j - 2) * b->Height());
   }
   for (auto* b : f.Operation) {
     b->SetEnabled(false);

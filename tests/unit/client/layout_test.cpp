@@ -55,6 +55,9 @@ TEST(Layout, FrameButtonsAndDragAreaInTwips) {
   EXPECT_EQ(f.LbMove->Left(), 290 / 15);
   EXPECT_EQ(f.LbMove->Width(), (15600 - 390 - 70 - 390 - 30 - 290) / 15);
   EXPECT_EQ(f.form.Paintings().size(), 8u);
+  // The canvas stays 1024 wide on a wider screen; the right-hand play buttons
+  // follow its edge rather than the screen's, so they stay on the table.
+  for (int j = 3; j <= 5; ++j) EXPECT_EQ(f.Operation[j]->Left(), 1024 - 62 - 10) << j;
 }
 
 TEST(Layout, SeatPositionsRelativeToTheLocalSeat) {
@@ -92,7 +95,7 @@ TEST(Layout, WidgetFamiliesAtFullScale) {
   EXPECT_EQ(f.Operation[1]->Left(), 400 + 86);  // 1.3 x 66 = 85.8
   EXPECT_EQ(f.Operation[2]->Left(), 400 + 2 * 86);
   EXPECT_EQ(f.Operation[4]->PictureId(), 189);  // entry 2j + 3
-  // Right-hand column from the screen width, stacked up from the room strip.
+  // Right-hand column at the canvas's right edge, stacked up from the room strip.
   EXPECT_EQ(f.Operation[3]->Left(), 1024 - 62 - 10);
   EXPECT_EQ(f.Operation[3]->Top(), 654 - 25);
   EXPECT_EQ(f.Operation[5]->Top(), 654 - 3 * 25);
