@@ -21,6 +21,18 @@ std::string Utf8(const std::string& s) {
   }
   return out;
 }
+
+// A held 272-byte message as lower-case hex, two digits a byte.
+std::string Hex(const Msg& m) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(m.size() * 2);
+  for (uint8_t b : m) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
 }  // namespace
 
 nlohmann::json StateJson(const Client& c) {
@@ -75,6 +87,8 @@ nlohmann::json StateJson(const Client& c) {
   j["g_strShufflePage"] = Utf8(c.g_strShufflePage);
   j["g_bHoldSmoke"] = c.g_bHoldSmoke;
   j["g_bHoldSmoke2"] = c.g_bHoldSmoke2;
+  j["SmokeMsg"] = Hex(c.SmokeMsg);
+  j["SmokeMsg2"] = Hex(c.SmokeMsg2);
   j["g_CardTop"] = c.g_CardTop;
   // Card play.
   j["g_bLeading"] = c.g_bLeading;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/dispatch.h"
+#include "session/state_dump.h"
 #include "support/msg_builders.h"
 #include "support/test_client.h"
 
@@ -205,6 +206,13 @@ TEST_F(RingsTest, SmokeMessagesAreHeldBackOnceEach) {
   EXPECT_EQ(c().SmokeMsg2[3], 45);
   EXPECT_FALSE(c().g_bHoldSmoke);
   EXPECT_FALSE(c().g_bHoldSmoke2);
+  // The automation state shows the held messages byte for byte.
+  const nlohmann::json state = session::StateJson(c());
+  const std::string held = state["SmokeMsg"].get<std::string>();
+  ASSERT_EQ(held.size(), 2u * 272);
+  EXPECT_EQ(held.substr(6, 2), "2d");                                      // byte 3: type 45
+  EXPECT_EQ(held.substr(16, 4), "0408");                                   // bytes 8-9: 1032
+  EXPECT_EQ(state["SmokeMsg2"].get<std::string>().substr(16, 4), "0c10");  // 386 x 8
 }
 
 TEST_F(RingsTest, LeaveMessageMinimisesTableAndRestoresLobby) {
