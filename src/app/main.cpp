@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   services.socket = &socket;
   services.lobby = lobby.get();
   services.messageBoxes = &boxes;
-  services.loadPlugin = [](const std::string& path, std::string* reason) {
-    return platform::LoadPropPlugin(path, reason);
+  services.loadPlugin = [](const std::string& path, std::string* reason, bool* retry) {
+    return platform::LoadPropPlugin(path, reason, retry);
   };
   services.loadPicture = [&pictures](int id) { return pictures.Get(id); };
   services.loadDesignPicture = [](const std::string& name) { return media::DecodeDesignPicture(name); };

@@ -26,15 +26,22 @@ class DlPropPlugin final : public PropPlugin {
  public:
   DlPropPlugin(void* lib, const TarnelPropMethods& m) : lib_(lib), m_(m) {}
   ~DlPropPlugin() override {
-    if (m_.Release) m_.Release(m_.handle);
+    if (m_.Release) {
+      try {
+        m_.Release(m_.handle);
+      } catch (...) {
+        // Nothing of a plug-in's failure may unwind out of the table.
+      }
+    }
     dlclose(lib_);
   }
 
   std::optional<bool> Initdll(const PropInitArgs& a) override {
     if (!m_.Initdll) return std::nullopt;
-    TarnelPropInit init{a.user.c_str(), a.pass.c_str(), "DLL", a.window, "vivazazav", a.screenMode, a.param};
+    TarnelPropInit init{a.user.c_str(), a.pass.c_str(), "DLL",  a.window,
+                        a.key.c_str(),  a.screenMode,   a.param};
     int32_t ok = 0;
-    if (m_.Initdll(m_.handle, &init, &ok) != 0) return std::nullopt;
+    if (Invoke(m_.Initdll, &init, &ok) != 0) return std::nullopt;
     return ok != 0;
   }
 
@@ -42,7 +49,7 @@ class DlPropPlugin final : public PropPlugin {
     if (!m_.GetBaoInfo) return std::nullopt;
     TarnelPropChestLayout l{};
     int32_t ok = 0;
-    if (m_.GetBaoInfo(m_.handle, &l, &ok) != 0) return std::nullopt;
+    if (Invoke(m_.GetBaoInfo, &l, &ok) != 0) return std::nullopt;
     for (size_t i = 0; i < out.chests.size(); ++i) out.chests[i] = {l.chests[i][0], l.chests[i][1]};
     out.centre = {l.centre[0], l.centre[1]};
     for (size_t i = 0; i < out.seatTargets.size(); ++i)
@@ -61,14 +68,14 @@ class DlPropPlugin final : public PropPlugin {
     TarnelPropUser user{u.nickname.c_str(), u.name.c_str(), u.seat,         u.position,
                         u.flag ? 1 : 0,     u.sex,          u.text.c_str(), u.face.c_str()};
     int32_t ok = 0;
-    if (m_.SetUserinfo(m_.handle, &user, &ok) != 0) return std::nullopt;
+    if (Invoke(m_.SetUserinfo, &user, &ok) != 0) return std::nullopt;
     return ok != 0;
   }
 
   std::optional<int16_t> CheckSendBuff() override {
     if (!m_.CheckSendBuff) return std::nullopt;
     int16_t n = 0;
-    if (m_.CheckSendBuff(m_.handle, &n) != 0) return std::nullopt;
+    if (Invoke(m_.CheckSendBuff, &n) != 0) return std::nullopt;
     return n;
   }
 
@@ -78,7 +85,7 @@ class DlPropPlugin final : public PropPlugin {
     auto raw = std::make_unique<TarnelPropSendItem>();
     raw->picture = item.picture;
     raw->kind = item.kind;
-    if (m_.GetSendBuff(m_.handle, raw.get()) != 0) return false;
+    if (Invoke(m_.GetSendBuff, raw.get()) != 0) return false;
     // Lengths outside the buffers mean a broken plug-in: the call failed.
     auto inRange = [](int32_t n, int32_t cap) { return n >= 0 && n <= cap; };
     if (!inRange(raw->bytesLen, TARNEL_PROP_MSG_MAX) || !inRange(raw->geometryLen, TARNEL_PROP_ARRAY_MAX) ||
@@ -97,7 +104,7 @@ class DlPropPlugin final : public PropPlugin {
     if (!m_.GetScoreInfo) return false;
     auto raw = std::make_unique<TarnelPropScore>();
     int16_t result = 0;
-    if (m_.GetScoreInfo(m_.handle, raw.get(), &result) != 0) return false;
+    if (Invoke(m_.GetScoreInfo, raw.get(), &result) != 0) return false;
     for (int p = 0; p < 4; ++p) {
       score.resultTexts[p] = FromBuffer(raw->resultTexts[p]);
       score.amounts[p] = raw->amounts[p];
@@ -111,7 +118,7 @@ class DlPropPlugin final : public PropPlugin {
   bool ClearUser(int16_t position) override { return Call(m_.ClearUser, position); }
   bool Rec_MSG(std::span<const uint8_t> msg) override {
     if (!m_.Rec_MSG) return false;
-    return m_.Rec_MSG(m_.handle, msg.data(), static_cast<int32_t>(msg.size())) == 0;
+    return Invoke(m_.Rec_MSG, msg.data(), static_cast<int32_t>(msg.size())) == 0;
   }
   bool rec_state(int16_t kind, bool on) override { return Call(m_.rec_state, kind, on ? 1 : 0); }
   bool InitShowEnd() override { return Call(m_.InitShowEnd); }
@@ -124,9 +131,20 @@ class DlPropPlugin final : public PropPlugin {
   bool InitExit(int16_t closing) override { return Call(m_.InitExit, closing); }
 
  private:
+  // Every call into the plug-in goes through here: a C++ exception that a
+  // plug-in lets escape (which its interface forbids) is a failed call and
+  // never unwinds into the table.
+  template <typename Fn, typename... Args>
+  int32_t Invoke(Fn fn, Args... args) {
+    try {
+      return fn(m_.handle, args...);
+    } catch (...) {
+      return -1;
+    }
+  }
   template <typename Fn, typename... Args>
   bool Call(Fn fn, Args... args) {
-    return fn && fn(m_.handle, args...) == 0;
+    return fn && Invoke(fn, args...) == 0;
   }
 
   void* lib_;
@@ -135,7 +153,8 @@ class DlPropPlugin final : public PropPlugin {
 
 }  // namespace
 
-std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string* why) {
+std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string* why, bool* retry) {
+  if (retry) *retry = false;
   auto refuse = [&](const std::string& reason) -> std::unique_ptr<PropPlugin> {
     if (why) *why = path + ": " + reason;
     return nullptr;
@@ -172,11 +191,21 @@ std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string*
     return refuse("no " TARNEL_PROP_FACTORY);
   }
   TarnelPropMethods m{};
-  if (create(TARNEL_PROP_ABI_VERSION, &m) != 0 || m.abiVersion != TARNEL_PROP_ABI_VERSION ||
-      m.size != sizeof(TarnelPropMethods)) {
+  int32_t created = -1;
+  try {
+    created = create(TARNEL_PROP_ABI_VERSION, &m);
+  } catch (...) {
+    m = TarnelPropMethods{};  // half filled, perhaps: nothing of it is used
+  }
+  if (created != 0) {
+    dlclose(lib);
+    if (retry) *retry = true;
+    return refuse("factory failed");
+  }
+  if (m.abiVersion != TARNEL_PROP_ABI_VERSION || m.size != sizeof(TarnelPropMethods)) {
     // With another layout even Release cannot be trusted: leave the object.
     dlclose(lib);
-    return refuse("factory failed or interface version differs");
+    return refuse("interface version differs");
   }
   return std::make_unique<DlPropPlugin>(lib, m);
 }

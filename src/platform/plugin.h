@@ -20,6 +20,9 @@ struct PropInitArgs {
   int32_t window = 0;  // the table window's handle
   int16_t screenMode = 1;
   int16_t param = 0;  // g_nPropParam
+  // The key the table hands the plug-in at start; a setting of the program
+  // folder (tarnel.ini), never a value built into the program.
+  std::string key;
 };
 
 struct PropUserArgs {
@@ -99,6 +102,10 @@ inline constexpr const char* kPropPluginRelPath = "plugin/tools/PropDll.so";
 // *why, when the file is missing, not absolute, not a regular file, writable
 // by group or others, owned by neither the user nor root, fails to load,
 // lacks the factory, or the factory fails: then the table runs without props.
-std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string* why = nullptr);
+// *retry (when given) is set only when the factory itself reported a failure:
+// the object could not be made this time, but the file is sound and a later
+// attempt may succeed. Every other refusal is final.
+std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string* why = nullptr,
+                                           bool* retry = nullptr);
 
 }  // namespace platform

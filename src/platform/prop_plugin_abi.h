@@ -30,15 +30,16 @@ extern "C" {
 #define TARNEL_PROP_PATH_MAX 512  /* a picture: path of an image file, UTF-8 */
 #define TARNEL_PROP_CHESTS 15
 
-/* Initdll's arguments. The caller id "DLL", the key "vivazazav" and the
- * object itself (passed to itself by reference) are fixed by the table; the
- * seven omitted arguments have no counterpart. */
+/* Initdll's arguments. The caller id "DLL" and the object itself (passed to
+ * itself by reference) are fixed by the table; the key comes from the
+ * program folder's settings (tarnel.ini, [Plugin] InitKey); the seven
+ * omitted arguments have no counterpart. */
 typedef struct TarnelPropInit {
   const char* user;   /* g_strUser */
   const char* pass;   /* g_strPass */
   const char* caller; /* "DLL" */
   int32_t window;     /* the table window's handle (an id, 32-bit) */
-  const char* key;    /* "vivazazav" */
+  const char* key;    /* the InitKey setting */
   int16_t screenMode; /* 1 at layout scale 1.0, else 2 */
   int16_t param;      /* g_nPropParam */
 } TarnelPropInit;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/ini.h"
 #include "results/settlement.h"
 #include "session/rings.h"
 
@@ -13,6 +14,16 @@ bool Active(const Client& c) {
   return c.Prop_GameDllState > 0;
 }
 
+namespace {
+// The key handed to the plug-in at start, from the program folder's settings
+// so that no key is built into the program.
+std::string InitKey(const Client& c) {
+  platform::classIniFile settings;
+  settings.INIFileName = c.services.programFolder + "/" + kSettingsFile;
+  return settings.GetIniKey("Plugin", "InitKey");
+}
+}  // namespace
+
 void StartPlugin(Client& c) {
   if (c.Prop_GameDllState != 0) return;
   // The table must have been entered (login or reconnection accepted).
@@ -22,9 +33,12 @@ void StartPlugin(Client& c) {
     c.Prop_GameDllState = -1;
     return;
   }
-  std::unique_ptr<platform::PropPlugin> plugin = c.services.loadPlugin(path, &c.props.lastError);
+  bool retry = false;
+  std::unique_ptr<platform::PropPlugin> plugin = c.services.loadPlugin(path, &c.props.lastError, &retry);
   if (!plugin) {
-    c.Prop_GameDllState = -1;
+    // A plug-in that could not make its object this time is tried again on
+    // the next player-information message; no usable file disables props.
+    c.Prop_GameDllState = retry ? 0 : -1;
     return;
   }
   c.props.plugin = std::move(plugin);
@@ -35,6 +49,7 @@ void StartPlugin(Client& c) {
   args.window = 1;
   args.screenMode = c.g_ScaleX >= 1.0f ? 1 : 2;
   args.param = c.g_nPropParam;
+  args.key = InitKey(c);
   std::optional<bool> init = c.props.plugin->Initdll(args);
   if (!init) return;  // an error raised here leaves -1: play goes on without props
   if (!*init) {

@@ -11,11 +11,16 @@ namespace props {
 
 bool Active(const session::Client& c);  // Prop_GameDllState > 0
 
+// The program folder's settings file; [Plugin] InitKey is the key handed to
+// the plug-in's Initdll.
+inline constexpr const char* kSettingsFile = "tarnel.ini";
+
 // The start sequence, run by each player-information message while the state
 // is 0: with the table entered and plugin/tools/PropDll.so present beside
 // the program, create the object, set -1, Initdll (False: back to 0, object
 // dropped), then GetBaoInfo decides 2 or 1. A missing or refused plug-in
-// leaves the state at -1 and the game fully playable.
+// leaves the state at -1 and the game fully playable; a plug-in whose
+// factory could not make the object leaves 0 (tried again next time).
 void StartPlugin(session::Client& c);
 
 // Registers the player at position p with the plug-in (when the object

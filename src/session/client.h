@@ -39,8 +39,10 @@ struct Services {
   platform::Socket* socket = nullptr;
   platform::LobbyLink* lobby = nullptr;
   platform::MessageBoxes* messageBoxes = nullptr;
-  // Loads the prop plug-in from an absolute path (nullptr: not available).
-  std::function<std::unique_ptr<platform::PropPlugin>(const std::string& path, std::string* why)> loadPlugin;
+  // Loads the prop plug-in from an absolute path (nullptr: not available;
+  // *retry set when a later attempt may succeed).
+  std::function<std::unique_ptr<platform::PropPlugin>(const std::string& path, std::string* why, bool* retry)>
+      loadPlugin;
   // Loads picture resource `id` (nullptr when it is not in the set); the
   // widget keeps its picture then.
   std::function<platform::ui::PicturePtr(int id)> loadPicture;
@@ -143,7 +145,7 @@ struct PlayState {
   // g_Hint, g_HintNum, g_HintIndex, g_bHintReady of the local turn.
   rules::Hints hints;
   bool g_bMyTurn = false;  // the right mouse button plays
-  int g_nRaised = 0;     // selection counter
+  int g_nRaised = 0;       // selection counter
   bool g_bSortToggle = false;
   bool g_bPrevTrickReady = false;
 };
@@ -151,9 +153,9 @@ struct PlayState {
 // The prop plug-in and the state around it.
 struct PropsState {
   std::unique_ptr<platform::PropPlugin> plugin;
-  bool g_bPropReady = false;     // Initdll has answered True
-  bool endShowRunning = false;   // the plug-in's end show after the results
-  bool deferredExit = false;     // exit waits for the end show
+  bool g_bPropReady = false;       // Initdll has answered True
+  bool endShowRunning = false;     // the plug-in's end show after the results
+  bool deferredExit = false;       // exit waits for the end show
   bool resultInfoArrived = false;  // type 46 seen while active
   std::array<bool, 2> bankFlags{};
   bool bankHover = false;

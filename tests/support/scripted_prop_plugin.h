@@ -30,7 +30,8 @@ class ScriptedPropPlugin final : public PropPlugin {
   std::vector<std::vector<uint8_t>> received;  // Rec_MSG messages
 
   std::optional<bool> Initdll(const PropInitArgs& a) override {
-    if (Log("Initdll(" + a.user + "," + std::to_string(a.screenMode) + "," + std::to_string(a.param) + ")"))
+    if (Log("Initdll(" + a.user + "," + std::to_string(a.screenMode) + "," + std::to_string(a.param) +
+            (a.key.empty() ? "" : "," + a.key) + ")"))
       return {};
     return initResult;
   }

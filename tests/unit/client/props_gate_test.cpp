@@ -32,9 +32,15 @@ class PropsGateTest : public ::testing::Test {
     auto owned = std::make_unique<platform::ScriptedPropPlugin>();
     platform::ScriptedPropPlugin* raw = owned.get();
     auto holder = std::make_shared<std::unique_ptr<platform::ScriptedPropPlugin>>(std::move(owned));
-    c().services.loadPlugin = [holder, this](const std::string& path,
-                                             std::string*) -> std::unique_ptr<platform::PropPlugin> {
+    c().services.loadPlugin = [holder, this](const std::string& path, std::string*,
+                                             bool* retry) -> std::unique_ptr<platform::PropPlugin> {
       loadedFrom = path;
+      ++loads;
+      if (factoryFails > 0) {
+        --factoryFails;
+        *retry = true;
+        return nullptr;
+      }
       return std::move(*holder);
     };
     return raw;
@@ -42,6 +48,8 @@ class PropsGateTest : public ::testing::Test {
   void Seat(Player p = {.ownSeat = 2, .seat = 2}) { protocol::Dispatch(c(), p.Build()); }
   TestClient t;
   std::string loadedFrom;
+  int loads = 0;
+  int factoryFails = 0;  // loads that report a factory failure first
 };
 
 TEST_F(PropsGateTest, WithoutThePluginFileTheStateIsDisabledAndPlayGoesOn) {
@@ -74,6 +82,25 @@ TEST_F(PropsGateTest, InitdllFalseLeavesItUnstartedForTheNextMessage) {
   Seat();
   EXPECT_EQ(c().Prop_GameDllState, 0);
   EXPECT_FALSE(c().props.plugin);
+}
+
+TEST_F(PropsGateTest, AFactoryFailureIsTriedAgainOnTheNextPlayerMessage) {
+  auto* plugin = Install();
+  factoryFails = 1;
+  Seat();
+  EXPECT_EQ(c().Prop_GameDllState, 0);
+  EXPECT_TRUE(plugin->calls.empty());
+  Seat({.ownSeat = 2, .seat = 8, .account = "bob"});
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(c().Prop_GameDllState, 2);
+}
+
+TEST_F(PropsGateTest, TheKeyComesFromTheProgramFoldersSettings) {
+  std::ofstream(t.folder.Path() + "/tarnel.ini") << "[plugin]\r\ninitkey=k-from-settings\r\n";
+  auto* plugin = Install();
+  Seat();
+  ASSERT_FALSE(plugin->calls.empty());
+  EXPECT_EQ(plugin->calls[0], "Initdll(alice,1,7,k-from-settings)");
 }
 
 TEST_F(PropsGateTest, AFailedInitdllCallKeepsItDisabled) {

@@ -44,9 +44,9 @@ TEST_F(PluginTest, LoadsAndCarriesEveryKindOfArgument) {
   auto plugin = LoadPropPlugin(path, &why);
   ASSERT_TRUE(plugin) << why;
 
-  EXPECT_EQ(plugin->Initdll({"alice", "secret", 1234, 2, 7}), std::optional<bool>(true));
-  EXPECT_EQ(plugin->Initdll({"alice", "wrong", 1234, 1, 7}), std::optional<bool>(false));
-  EXPECT_EQ(plugin->Initdll({"fail", "secret", 0, 1, 0}), std::nullopt);  // the call failed
+  EXPECT_EQ(plugin->Initdll({"alice", "secret", 1234, 2, 7, "vivazazav"}), std::optional<bool>(true));
+  EXPECT_EQ(plugin->Initdll({"alice", "wrong", 1234, 1, 7, "k2"}), std::optional<bool>(false));
+  EXPECT_EQ(plugin->Initdll({"fail", "secret", 0, 1, 0, ""}), std::nullopt);  // the call failed
 
   PropChestLayout layout;
   ASSERT_EQ(plugin->GetBaoInfo(layout), std::optional<bool>(true));
@@ -89,6 +89,7 @@ TEST_F(PluginTest, LoadsAndCarriesEveryKindOfArgument) {
 
   EXPECT_TRUE(plugin->ClearUser(2));
   EXPECT_FALSE(plugin->ClearUser(9));
+  EXPECT_FALSE(plugin->ClearUser(77));  // it threw: a failed call, nothing unwinds here
   EXPECT_TRUE(plugin->rec_state(1, true));
   EXPECT_TRUE(plugin->InitShowEnd());
   EXPECT_TRUE(plugin->ShowGif(1, false));
@@ -99,7 +100,7 @@ TEST_F(PluginTest, LoadsAndCarriesEveryKindOfArgument) {
   EXPECT_TRUE(plugin->UpdataMyProp(false));
   EXPECT_TRUE(plugin->InitExit(1));
   EXPECT_EQ(Log(),
-            "Initdll(alice,DLL,vivazazav,2,7);Initdll(alice,DLL,vivazazav,1,7);"
+            "Initdll(alice,DLL,vivazazav,2,7);Initdll(alice,DLL,k2,1,7);"
             "SetUserinfo(昵称,bob,4,2,1,1,x,m1);SetUserinfo(昵称,bob,4,3,1,1,x,m1);"
             "ClearUser(2);rec_state(1,1);InitExit(1);");
 }
@@ -142,6 +143,18 @@ TEST_F(PluginTest, RefusesUnsafeMissingOrForeignFiles) {
   EXPECT_EQ(LoadPropPlugin(junk, &why), nullptr);
   EXPECT_NE(why.find("cannot load"), std::string::npos) << why;
   EXPECT_EQ(LoadPropPlugin(folder, &why), nullptr);  // a directory
+
+  // A factory that reports a failure may succeed later: the caller may retry.
+  // A file that cannot be loaded is final.
+  bool retry = true;
+  EXPECT_EQ(LoadPropPlugin(junk, &why, &retry), nullptr);
+  EXPECT_FALSE(retry);
+  setenv("TEST_PROP_PLUGIN_CREATE_FAILS", "1", 1);
+  EXPECT_EQ(LoadPropPlugin(path, &why, &retry), nullptr);
+  unsetenv("TEST_PROP_PLUGIN_CREATE_FAILS");
+  EXPECT_TRUE(retry) << why;
+  EXPECT_NE(LoadPropPlugin(path, &why, &retry), nullptr) << why;
+  EXPECT_FALSE(retry);
 
   if (geteuid() == 0) {
     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);

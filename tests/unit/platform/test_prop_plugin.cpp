@@ -1,8 +1,10 @@
 // A prop plug-in for the loader tests: records calls, echoes messages
 // handed to Rec_MSG back as queued items, and fails where told to.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,8 @@ int32_t SetUserinfo(void* h, const TarnelPropUser* u, int32_t* ok) {
 }
 
 int32_t ClearUser(void* h, int16_t p) {
+  // A badly written plug-in: an exception where only a status may come back.
+  if (p == 77) throw std::runtime_error("plug-in fault");
   if (p > 3) return 1;
   P(h)->log += "ClearUser(" + std::to_string(p) + ");";
   return 0;
@@ -136,6 +140,8 @@ extern "C" __attribute__((visibility("default"))) const char* TestPropPluginLog(
 extern "C" __attribute__((visibility("default"))) int32_t TarnelPropCreate(uint32_t version,
                                                                            TarnelPropMethods* m) {
   if (version != TARNEL_PROP_ABI_VERSION) return 1;
+  // Lets a test see a factory that cannot make its object this time.
+  if (std::getenv("TEST_PROP_PLUGIN_CREATE_FAILS")) return 2;
   *m = TarnelPropMethods{};
   m->abiVersion = TARNEL_PROP_ABI_VERSION;
   m->size = sizeof *m;
