@@ -10,8 +10,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-wqy-microhei
   libpng-dev zlib1g-dev nlohmann-json3-dev
   libgif-dev
-  python3 python3-pil
-  xvfb x11-apps imagemagick
+  python3 python3-pil fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()
