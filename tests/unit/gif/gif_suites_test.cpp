@@ -316,12 +316,15 @@ TEST(GifWuffsSuite, PjwThumbnailMatchesItsPng) {
   GIF_SUITE_ROOT_OR_SKIP(root);
   const auto anim = DecodeFile(root / "wuffs" / "pjw-thumbnail.gif");
   ASSERT_TRUE(anim);
+  // The PNG is the whole picture: one frame, nothing cut.
+  ASSERT_EQ(anim->frames.size(), 1u);
+  EXPECT_FALSE(anim->truncated);
   std::vector<uint8_t> want;
   int w = 0, h = 0;
   ASSERT_TRUE(ReadPng(root / "wuffs" / "pjw-thumbnail.png", want, w, h));
   ASSERT_EQ(w, anim->width);
   ASSERT_EQ(h, anim->height);
-  EXPECT_EQ(gif_test::DiffRgba(anim->frames.back().rgba, want, w), "");
+  EXPECT_EQ(gif_test::DiffRgba(anim->frames[0].rgba, want, w), "");
 }
 
 TEST(GifWuffsSuite, RealWorldFilesDecodeWhole) {
