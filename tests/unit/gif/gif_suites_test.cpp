@@ -104,17 +104,48 @@ const MalformedCase kPygifMalformed[] = {
     {"plain-text", true, 1, false, {}},                   // the text block is skipped, the image drawn
 };
 
+// Conf fields that the case's own GIF bytes contradict. The field is checked
+// against what the bytes say instead (in the conf's notation), and every other
+// field and every frame as usual. The conf must still state the wrong value,
+// so a corrected suite shows up here rather than hiding behind the entry.
+struct ConfContradictedByFile {
+  const char* name;
+  const char* key;
+  const char* confSays;
+  const char* fileSays;
+};
+
+const ConfContradictedByFile kConfContradictedByFile[] = {
+    // gif87a-animation.gif (82 bytes): header 47 49 46 38 39 61 ("GIF89a"),
+    // screen 02 00 02 00 f0 00 00, a 2-entry global table 00 00 00 ff ff ff,
+    // then four image descriptors 2c 00 00 00 00 02 00 02 00 00 at offsets
+    // 0x13, 0x22, 0x32 and 0x41, each followed only by its LZW data, and the
+    // trailer 3b at 0x51. No byte 21 (extension introducer) occurs in the
+    // file, so it has no NETSCAPE2.0 block, i.e. no loop count: "0" here,
+    // where the conf says "infinite". Its conf version (GIF89a) does agree
+    // with the header bytes, whatever the case's name suggests, and stays
+    // checked.
+    {"gif87a-animation", "loop-count", "infinite", "0"},
+};
+
 TEST(GifPygifSuite, EveryCaseMatchesItsExpectedFramesOrThePolicy) {
   GIF_SUITE_ROOT_OR_SKIP(root);
   const fs::path dir = root / "pygif";
   std::ifstream list(dir / "TESTS");
   std::string name;
   int checked = 0, policy = 0;
+  size_t contradicted = 0;
   while (std::getline(list, name)) {
     if (name.empty()) continue;
     SCOPED_TRACE(name);
     const Ini ini = ReadIni(dir / (name + ".conf"));
-    const auto& cfg = ini.at("config");
+    auto cfg = ini.at("config");
+    for (const auto& c : kConfContradictedByFile) {
+      if (name != c.name) continue;
+      EXPECT_EQ(cfg[c.key], c.confSays) << c.key << ": the conf no longer contradicts the file";
+      cfg[c.key] = c.fileSays;
+      ++contradicted;
+    }
     const auto anim = DecodeFile(dir / cfg.at("input"));
     const auto expectedFrames = Split(cfg.count("frames") ? cfg.at("frames") : "");
 
@@ -133,10 +164,6 @@ TEST(GifPygifSuite, EveryCaseMatchesItsExpectedFramesOrThePolicy) {
       }
       continue;
     }
-    // The suite's own runner skips this one: its conf claims a loop count
-    // the file does not have.
-    if (name == "gif87a-animation") continue;
-
     ASSERT_TRUE(anim.has_value());
     // These end right after a zero-size image's descriptor (one claims a
     // local table that is not there): the image is still a frame, and the
@@ -182,8 +209,9 @@ TEST(GifPygifSuite, EveryCaseMatchesItsExpectedFramesOrThePolicy) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 74);
+  EXPECT_EQ(checked, 75);
   EXPECT_EQ(policy, 9);
+  EXPECT_EQ(contradicted, std::size(kConfContradictedByFile));
 }
 
 // ---------------------------------------------------------------- wuffs ---
@@ -288,12 +316,15 @@ TEST(GifWuffsSuite, PjwThumbnailMatchesItsPng) {
   GIF_SUITE_ROOT_OR_SKIP(root);
   const auto anim = DecodeFile(root / "wuffs" / "pjw-thumbnail.gif");
   ASSERT_TRUE(anim);
+  // The PNG is the whole picture: one frame, nothing cut.
+  ASSERT_EQ(anim->frames.size(), 1u);
+  EXPECT_FALSE(anim->truncated);
   std::vector<uint8_t> want;
   int w = 0, h = 0;
   ASSERT_TRUE(ReadPng(root / "wuffs" / "pjw-thumbnail.png", want, w, h));
   ASSERT_EQ(w, anim->width);
   ASSERT_EQ(h, anim->height);
-  EXPECT_EQ(gif_test::DiffRgba(anim->frames.back().rgba, want, w), "");
+  EXPECT_EQ(gif_test::DiffRgba(anim->frames[0].rgba, want, w), "");
 }
 
 TEST(GifWuffsSuite, RealWorldFilesDecodeWhole) {
