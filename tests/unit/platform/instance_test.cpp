@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/end_program.h"
@@ -87,6 +88,18 @@ TEST(EndProgram, UnwindsWithTheStatus) {
   }
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0], (RecordingMessageBoxes::Box{"警告", "本游戏需从游戏大厅中启动！"}));
+}
+
+TEST(EndProgram, ResumeStepGoesOnAfterAFailureButNotAfterTheEnd) {
+  std::string ran;
+  ResumeStep([&] {
+    ran += "a";
+    throw std::runtime_error("step failed");
+  });
+  ResumeStep([&] { ran += "b"; });
+  EXPECT_EQ(ran, "ab");
+  // Ending the program is not a failed step: it still unwinds to main().
+  EXPECT_THROW(ResumeStep([] { EndProgram(4); }), ProgramEnded);
 }
 
 TEST(Paths, SeparatorsAndSafeNames) {
