@@ -1,6 +1,6 @@
-// Costs of the records file: saving one settled game (every key written
-// through classIniFile, each write rewriting the file) into a file that
-// already holds N games, and reading one game back from such a file.
+// Costs of the records file: saving one settled game (its keys written
+// through classIniFile in one rewrite of the file) into a file that already
+// holds N games, and reading one game back from such a file.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
