@@ -196,7 +196,8 @@ void TimerBong_Timer(Client& c) {
   // not seated) stops at the top instead of overflowing.
   for (int16_t& k : c.tickCount)
     if (k < INT16_MAX) ++k;
-  // Step 13 runs on every path out, the program's end excepted.
+  // Step 13 runs on every path out. When the program ends the loop stops
+  // with it, so re-enabling the timer on that way out changes nothing.
   struct Reenable {
     platform::Timer& t;
     ~Reenable() { t.SetEnabled(true); }
