@@ -85,8 +85,7 @@ TEST_F(PlayE2E, HallModeTimeOutsPlayWholeGamesWithoutRefusals) {
 TEST_F(PlayE2E, PersonPlaysAGameThroughTheAutomationEndpoint) {
   StartServer(20, 7);
   StartTable(false);
-  int raisedByClick = 0, played = 0, hinted = 0, passed = 0, calls = 0;
-  int lastHand = -1;
+  int raisedByClick = 0, played = 0, hinted = 0, passed = 0;
   auto turn = [&] {
     const json s = automation_.Request({{"cmd", "state"}});
     if (!s.is_object() || !s.contains("custom")) return;
@@ -94,12 +93,11 @@ TEST_F(PlayE2E, PersonPlaysAGameThroughTheAutomationEndpoint) {
     // The ace call: show the cards when offered.
     const json* call = FindWidget(dump, "MainForm", "jiaoPai(0)");
     if (call && (*call)["visible"].get<bool>()) {
-      if (automation_.Ok({{"cmd", "click"}, {"widget", "jiaoPai(0)"}})) ++calls;
+      automation_.Request({{"cmd", "click"}, {"widget", "jiaoPai(0)"}});
       return;
     }
     if (!s.value("g_bMyTurn", false) || !s.value("g_bCanPlay", false)) return;
     const int cardTop = s["g_CardTop"];
-    const int hand = s["custom"][0]["cardNum"];
     if (s["g_TableType"] == 0) {
       // Leading: click the rightmost (lowest) hand card, then 出牌.
       std::string lowest;
@@ -129,10 +127,8 @@ TEST_F(PlayE2E, PersonPlaysAGameThroughTheAutomationEndpoint) {
     }
     // A refused play would leave the notice up: none may appear.
     EXPECT_FALSE(FormVisible(automation_.Request({{"cmd", "dump"}}), "ChuPai"));
-    lastHand = hand;
   };
   ASSERT_TRUE(Until([&] { return GamesOver() >= 1; }, 300000, turn)) << server_.Log();
-  (void)lastHand;
   EXPECT_GT(raisedByClick, 0);
   EXPECT_GT(played, 0);
   EXPECT_GT(hinted, 0);
@@ -142,7 +138,6 @@ TEST_F(PlayE2E, PersonPlaysAGameThroughTheAutomationEndpoint) {
   EXPECT_TRUE(Until([&] { return FormVisible(automation_.Request({{"cmd", "dump"}}), "Score"); }, 20000));
   EXPECT_EQ(automation_.Request({{"cmd", "state"}}).value("g_nGameCount", 0), 1);
   Screenshot("play-person-settled");
-  (void)calls;
 }
 
 }  // namespace
