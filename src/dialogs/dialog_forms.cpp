@@ -17,7 +17,10 @@ FrmSelectForm::FrmSelectForm() {
   form.Move(0, 0, 260, 200);
   form.SetBorderless(true);
   lbSelect[0] = form.Create<ui::Label>("lbSelect", 0);
-  lbSelect[0]->Move(40, 30, 180, 22);
+  // One row (1.2 x 22) below the 28-pixel title strip: with nine readings
+  // the second page starts a row higher than the first and must still sit
+  // below the title.
+  lbSelect[0]->Move(40, 56, 180, 22);
   lbSelect[0]->SetFontSize(12);
   lbSelect[0]->SetTransparent(true);
   lbSelect[0]->SetAlignment(ui::Alignment::Center);

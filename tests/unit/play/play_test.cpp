@@ -401,24 +401,34 @@ TEST_F(PlayTest, TwoReadingsOfferTheChoiceAndTheChosenOneIsSent) {
 
 // Eight wild cards following a pair run of eight read nine ways (starts 3
 // to J): two pages, the second holding five lines one row higher.
-TEST_F(PlayTest, NineReadingsPageAndAReadingThatCannotBeatIsRefused) {
-  std::vector<CardCode> hand;
-  for (int k = 0; k < 8; ++k) hand.push_back(MakeCard(5 + k, k % 2 ? H : S, true, 0x40 + k));
-  hand.push_back(MakeCard(3, D, false, 1));
-  hand.push_back(MakeCard(4, D, false, 2));
-  Deal(hand);
-  Dispatch(PlayBroadcast(2, 1, 2,
-                         {{3, C, false, 0, 11},
-                          {3, H, false, 0, 12},
-                          {4, C, false, 0, 13},
-                          {4, H, false, 0, 14},
-                          {5, C, false, 0, 15},
-                          {5, H, false, 0, 16},
-                          {6, C, false, 0, 17},
-                          {6, H, false, 0, 18}},
-                         4));
-  for (int k = 0; k < 8; ++k) LeftClick(hand[k]);
-  Press(0);
+class NineReadingsTest : public PlayTest {
+ protected:
+  // Deals the eight wild cards and the 3 and 4, lets the left player lay
+  // the pair run 3-3 … 6-6, raises the wild cards and presses play.
+  std::vector<CardCode> RaiseEightWild() {
+    std::vector<CardCode> hand;
+    for (int k = 0; k < 8; ++k) hand.push_back(MakeCard(5 + k, k % 2 ? H : S, true, 0x40 + k));
+    hand.push_back(MakeCard(3, D, false, 1));
+    hand.push_back(MakeCard(4, D, false, 2));
+    Deal(hand);
+    Dispatch(PlayBroadcast(2, 1, 2,
+                           {{3, C, false, 0, 11},
+                            {3, H, false, 0, 12},
+                            {4, C, false, 0, 13},
+                            {4, H, false, 0, 14},
+                            {5, C, false, 0, 15},
+                            {5, H, false, 0, 16},
+                            {6, C, false, 0, 17},
+                            {6, H, false, 0, 18}},
+                           4));
+    for (int k = 0; k < 8; ++k) LeftClick(hand[k]);
+    Press(0);
+    return hand;
+  }
+};
+
+TEST_F(NineReadingsTest, PageAndAReadingThatCannotBeatIsRefused) {
+  const std::vector<CardCode> hand = RaiseEightWild();
   ASSERT_EQ(c().play.readings.num, 9);
   auto& d = c().frmSelect;
   ASSERT_TRUE(d.form.Visible());
@@ -464,6 +474,39 @@ TEST_F(PlayTest, NineReadingsPageAndAReadingThatCannotBeatIsRefused) {
   EXPECT_EQ(sent[0][64] >> 4, 14);
   EXPECT_EQ(sent[0][68], 0);
   EXPECT_EQ(c().custom[0].cardNum, 2);
+}
+
+// Page 2 starts a row higher than page 1; on both pages every line must lie
+// on the dialog's body (below its title strip) and clear of the page and
+// cancel labels and of the other lines, or the player cannot read it.
+TEST_F(NineReadingsTest, EveryLineOfBothPagesSitsOnTheDialogBody) {
+  RaiseEightWild();
+  auto& d = c().frmSelect;
+  ASSERT_TRUE(d.form.Visible());
+  const platform::ui::PicturePtr pic = d.form.GetPicture();
+  ASSERT_TRUE(pic);
+  const uint32_t body = pic->Pixel(0, pic->width / 2, pic->height / 2);
+  auto overlap = [](const platform::ui::Widget* a, const platform::ui::Widget* b) {
+    return a->Left() < b->Left() + b->Width() && b->Left() < a->Left() + a->Width() &&
+           a->Top() < b->Top() + b->Height() && b->Top() < a->Top() + a->Height();
+  };
+  for (int page = 0; page < 2; ++page) {
+    std::vector<platform::ui::Label*> shown;
+    for (auto* l : d.lbSelect)
+      if (l->Visible()) shown.push_back(l);
+    ASSERT_EQ(shown.size(), page == 0 ? 4u : 5u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const auto* l = shown[i];
+      for (int x : {l->Left(), l->Left() + l->Width() - 1})
+        for (int y : {l->Top(), l->Top() + l->Height() - 1})
+          EXPECT_EQ(pic->Pixel(0, x, y), body)
+              << "page " << page + 1 << " line " << i << " at " << x << "," << y;
+      EXPECT_FALSE(overlap(l, d.lbNext)) << "page " << page + 1 << " line " << i;
+      EXPECT_FALSE(overlap(l, d.lbCancel)) << "page " << page + 1 << " line " << i;
+      for (size_t j = i + 1; j < shown.size(); ++j) EXPECT_FALSE(overlap(l, shown[j]));
+    }
+    d.lbNext->on_click();
+  }
 }
 
 TEST_F(PlayTest, FivePlayedWildCardsUseTheFourFramesAndNoMore) {
