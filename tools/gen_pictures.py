@@ -297,18 +297,24 @@ class CardGeom:
         k = w / 86.0
         self.k = k
         self.radius = max(4, round(6 * k))
-        self.rank_px = round(19 * k) if w >= 80 else 16
-        self.corner_x = round(3 * k) + 1
         self.corner_y = round(3 * k)
-        self.index_w = round(15 * k) + 2
         self.small_suit = round(12 * k)
         self.pip = round(13 * k)
         self.ace = round(46 * k)
         self.area = (round(23 * k), round(16 * k), w - round(23 * k), h - round(16 * k))
+        # The corner index keeps to the strip of a card that stays in sight when
+        # the hand overlaps: about 19 px of the full-size card, 11 px of the
+        # reduced one; the next card's edge covers the rest. Its ink uses the
+        # pixel columns index_x0 .. index_x1 - 1.
+        self.cap = 14  # height of the rank's capitals and figures
+        self.index_x0, self.index_x1 = 2, 17
         if w < 80:
             # the reduced card: smaller pips on a taller area so ten of them stay apart
             self.pip = 10
             self.area = (19, 13, w - 19, h - 13)
+            self.cap = 11
+            self.index_x0, self.index_x1 = 1, 10
+            self.small_suit = 8
 
 
 def card_base(g):
@@ -318,37 +324,112 @@ def card_base(g):
     return b
 
 
+TEXT_SS = 8  # a rank index is drawn at this many times its size, then reduced
+
+
+def ink_mask(f, s):
+    """The coverage of s at the font's size, its line's top on row 0, and the box of its ink."""
+    w, h = f.getbbox(s)[2] + 4 * TEXT_SS, f.size * 2
+    m = Image.new("L", (w, h), 0)
+    ImageDraw.Draw(m).text((2 * TEXT_SS, 0), s, font=f, fill=255)
+    return m, m.getbbox()
+
+
+def font_for_cap(path, cap):
+    """The font whose capitals are cap pixels tall at TEXT_SS times the size."""
+    px = round(cap / 0.72 * TEXT_SS)
+    while True:
+        f = font(path, px)
+        _, b = ink_mask(f, "H")
+        if b[3] - b[1] >= cap * TEXT_SS:
+            return f
+        px += 1
+
+
+def reduce_rows(big, cap_top, rows, w):
+    """big (coverage at TEXT_SS times the size, capitals from row cap_top) as
+    rows x w pixels: the capitals' top lands on a pixel edge."""
+    cut = big.crop((0, cap_top, big.width, cap_top + rows * TEXT_SS))
+    return cut.resize((w, rows), Image.BOX)
+
+
+def rank_index(text, path, cap, max_w):
+    """The coverage of a rank index: capitals cap pixels tall, ink at most max_w wide.
+
+    A rank that is too wide is narrowed sideways; the ten instead loses the foot
+    of its one, as the ten of a printed card does, and its nought is narrowed to
+    what is left beside a one-pixel gap."""
+    f = font_for_cap(path, cap)
+    _, hb = ink_mask(f, "H")
+    cap_top = hb[1]
+    rows = cap + max(3, cap // 4)  # room for the tail of Q and the hook of J
+    if text != "10":
+        m, b = ink_mask(f, text)
+        big = m.crop((b[0], 0, b[2], m.height))
+        w = min(max_w, round(big.width / TEXT_SS))
+        return reduce_rows(big, cap_top, rows, w)
+    one, b1 = ink_mask(f, "1")
+    base = hb[3]
+    mid = one.crop((b1[0], (cap_top + base) // 2, b1[2], (cap_top + base) // 2 + 1)).getbbox()
+    stem0, stem1 = b1[0] + mid[0], b1[0] + mid[2]
+    sw = stem1 - stem0
+    # the foot is as thick as the stem is wide; above it the one is kept whole
+    foot_top = base - round(sw * 0.8)
+    ImageDraw.Draw(one).rectangle([0, foot_top, stem0 - 1, one.height], fill=0)
+    ImageDraw.Draw(one).rectangle([stem1, foot_top, one.width, one.height], fill=0)
+    b1 = one.getbbox()
+    zero, b0 = ink_mask(f, "0")
+    # both figures are narrowed alike to share what is left beside the gap
+    n1, n0 = (b1[2] - b1[0]) / TEXT_SS, (b0[2] - b0[0]) / TEXT_SS
+    room = max_w - 1
+    k = min(1.0, room / (n1 + n0))
+    one_w = max(2, round(n1 * k))
+    zero_w = min(round(n0 * k), room - one_w) if k < 1 else round(n0)
+    # the one's stem is moved onto a pixel edge, so it stays a sharp bar
+    s = one_w / (b1[2] - b1[0])
+    d = round(((stem0 - b1[0]) * s - round((stem0 - b1[0]) * s)) / s)
+    one_px = reduce_rows(one.crop((b1[0] + d, 0, b1[2] + d, one.height)), cap_top, rows, one_w)
+    zero_px = reduce_rows(zero.crop((b0[0], 0, b0[2], zero.height)), cap_top, rows, zero_w)
+    out = Image.new("L", (one_w + 1 + zero_w, rows), 0)
+    out.paste(one_px, (0, 0))
+    out.paste(zero_px, (one_w + 1, 0))
+    return out
+
+
 def corner_tile(g, rank_text, suit, color, for_joker=None):
-    """The rank-and-suit index of one corner as a small RGBA image."""
-    tw = g.index_w + 4
-    th = g.rank_px + g.small_suit + 8
+    """The rank-and-suit index of one corner as an RGBA image whose column 0 is
+    the card's left edge."""
+    tw = g.index_x1 + 1
+    th = g.cap * 2 + g.small_suit + 8
     if for_joker is not None:
         th = int(g.h * 0.5)
     tile = Image.new("RGBA", (tw, th), (0, 0, 0, 0))
+    mid = (g.index_x0 + g.index_x1) / 2
     if for_joker is not None:
         f = font(SANS_COND_BOLD, max(9, round(11 * g.k)))
         y = 0
         for ch in "JOKER":
             w, h, bb = text_size(f, ch)
-            ImageDraw.Draw(tile).text((round(tw / 2 - w / 2 - bb[0]), y - bb[1]), ch, font=f, fill=color)
+            ImageDraw.Draw(tile).text((round(mid - w / 2 - bb[0]), y - bb[1]), ch, font=f, fill=color)
             y += h + max(1, round(2 * g.k))
         return tile
-    f = font(SANS_COND_BOLD if rank_text == "10" else SANS_BOLD, g.rank_px)
-    if rank_text == "10":
-        f = font(SANS_COND_BOLD, g.rank_px - 1)
-    w, h, bb = text_size(f, rank_text)
-    d = ImageDraw.Draw(tile)
-    d.text((round(tw / 2 - w / 2 - bb[0]), -bb[1]), rank_text, font=f, fill=color)
+    a = rank_index(rank_text, SANS_BOLD, g.cap, g.index_x1 - g.index_x0)
+    ink = Image.new("RGBA", a.size, color + (0,))
+    ink.putalpha(a)
+    tile.alpha_composite(ink, (round(mid - a.width / 2), 0))
+    h = a.getbbox()[3]
     sb = Big(tw, g.small_suit + 2)
-    draw_suit(sb, suit, tw / 2, (g.small_suit + 2) / 2, g.small_suit, color + (255,))
+    draw_suit(sb, suit, mid, (g.small_suit + 2) / 2, g.small_suit, color + (255,))
     tile.alpha_composite(sb.small(), (0, h + max(2, round(3 * g.k))))
+    seen = tile.getchannel("A").point(lambda a: 255 if a >= 32 else 0).getbbox()
+    assert g.index_x0 - 1 <= seen[0] and seen[2] <= g.index_x1, (rank_text, suit, seen)
     return tile
 
 
 def place_corners(im, g, tile):
-    im.alpha_composite(tile, (g.corner_x - 2, g.corner_y))
+    im.alpha_composite(tile, (0, g.corner_y))
     rot = tile.rotate(180)
-    im.alpha_composite(rot, (g.w - g.corner_x + 2 - rot.width, g.h - g.corner_y - rot.height))
+    im.alpha_composite(rot, (g.w - rot.width, g.h - g.corner_y - rot.height))
 
 
 def court_half(g, rank, suit, color):
