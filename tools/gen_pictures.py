@@ -809,11 +809,13 @@ def fan_step(w, h, n, back_w, back_h, radius, max_step=8.0):
     return None
 
 
-def draw_fan(w, h, n, back_w, back_h, radius):
-    step = fan_step(w, h, n, back_w, back_h, radius)
+def draw_fan(w, h, n, back_w, back_h, radius, span=None):
+    """A fan of n backs centred in the picture, or in its leftmost span pixels."""
+    span = w if span is None else span
+    step = fan_step(span, h, n, back_w, back_h, radius)
     assert step is not None, (w, h, n)
     cards, (x0, y0, x1, y1) = fan_cards(n, back_w, back_h, radius, step)
-    ox = w / 2 - (x0 + x1) / 2
+    ox = span / 2 - (x0 + x1) / 2
     oy = h / 2 - (y0 + y1) / 2
     big_back = draw_back(back_w * 2, back_h * 2).resize((back_w * SS, back_h * SS), Image.LANCZOS)
     b = Big(w, h)
@@ -1246,10 +1248,14 @@ def build(root):
         bw, bh = fit_back(w, h, n, 220, 5.0)
         out.res(129 + n, draw_fan(w, h, n, bw, bh, 220), size=(w, h))
 
-    # fans for 1..20 cards, one back size for all so the fan shrinks evenly
+    # fans for 1..20 cards, one back size for all so the fan shrinks evenly.
+    # The table shows them unstretched from the picture's left edge, and the
+    # right-hand seat's fan starts 175 px before the right edge of an 800-px
+    # table, so each fan keeps to the leftmost 170 px: the backs keep the size
+    # they have in a fan as wide as the picture, the cards lie closer instead.
     bw, bh = fit_back(216, 162, 20, 190, 2.2)
     for n in range(1, 21):
-        out.res(259 + n, draw_fan(216, 162, n, bw, bh, 190), size=(216, 162))
+        out.res(259 + n, draw_fan(216, 162, n, bw, bh, 190, span=170), size=(216, 162))
 
     # table buttons (AnNiu): send, then label pairs normal/hover
     out.res(150, draw_button(48, 30, "发送", "normal", BAR), size=(48, 30))
