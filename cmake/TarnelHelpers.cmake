@@ -45,16 +45,20 @@ function(tarnel_add_test name)
   # The environment is set by a script that runs after discovery: a list
   # passed through gtest_discover_tests' PROPERTIES loses all but its first
   # entry.
-  # Long runs start first, so the rest of the suite runs beside them.
+  # Long runs start first, so the rest of the suite runs beside them, and
+  # get a time limit of their own: five whole games take about five minutes,
+  # which the presets' default limit would cut on a slower machine.
   set(cost 1)
+  set(limit "")
   if("long" IN_LIST TARNEL_TEST_LABELS)
     set(cost 1000)
+    set(limit " TIMEOUT 1200")
   endif()
   set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
   file(WRITE ${envfile}
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${TARNEL_TEST_ENV}\"\n"
-    "    LABELS \"${TARNEL_TEST_LABELS}\" COST ${cost})\n"
+    "    LABELS \"${TARNEL_TEST_LABELS}\" COST ${cost}${limit})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
 endfunction()
