@@ -41,4 +41,14 @@ int MarkerId(int entry) {
   return entry >= 0 && entry < static_cast<int>(full.marker.size()) ? full.marker[entry] : -1;
 }
 
+int AnNiuNormal(const session::Client& c, int i) {
+  if (i <= 1) return 2 * i;
+  if (i == 2) return c.tableUi.g_bFirstStart && c.results.g_nGameCount < 1 ? 4 : 6;
+  return 2 * i + 2;
+}
+
+int AnNiuHover(const session::Client& c, int i) {
+  return AnNiuNormal(c, i) + 1;
+}
+
 }  // namespace table
