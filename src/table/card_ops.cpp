@@ -473,7 +473,8 @@ void AnNiu_Click(Client& c, int index) {
   if (c.g_AnNiuState[2] != 0) return;
   // 3.
   c.tableUi.g_bFirstStart = false;
-  LoadPic(c, f.AnNiu[2], AnNiuId(c, 6));
+  // Entry 6, the second look; 7 while the pointer is still over the button.
+  ShowStartButtonLook(c);
   for (auto* a : f.ImagA) {
     a->SetVisible(false);
     a->SetEnabled(false);

@@ -51,4 +51,9 @@ int AnNiuHover(const session::Client& c, int i) {
   return AnNiuNormal(c, i) + 1;
 }
 
+void ShowStartButtonLook(session::Client& c) {
+  const int entry = c.tableUi.g_AnNiuHover[2] ? AnNiuHover(c, 2) : AnNiuNormal(c, 2);
+  LoadPic(c, c.MainForm.AnNiu[2], AnNiuId(c, entry));
+}
+
 }  // namespace table

@@ -20,5 +20,9 @@ int MarkerId(int entry);                           // ready marks 0-3
 // settled, entries 6/7 after.
 int AnNiuNormal(const session::Client& c, int i);
 int AnNiuHover(const session::Client& c, int i);
+// Gives the start button the picture of its current look: the hover picture
+// while its hover flag is set, so that a look change under the pointer does
+// not leave a hovered button with a normal picture.
+void ShowStartButtonLook(session::Client& c);
 
 }  // namespace table

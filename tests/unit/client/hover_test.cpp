@@ -1,6 +1,7 @@
 // Hover pictures of the table's general buttons and of the room strip's
 // buttons, moved over with the mouse through the desktop at both layout
-// scales.
+// scales, and the two looks of the start button around the first
+// settlement.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -175,6 +176,70 @@ TEST(TableHover, StripButtonsHoverAndTheStripRestoresThem) {
     f.Bank->SetPicture(c.services.loadPicture(451));
     ptr.OverStrip();
     EXPECT_EQ(f.Bank->PictureId(), 451);
+  }
+}
+
+void SettleOneGame(TestClient& t) {
+  for (uint8_t seat : {1, 2, 4, 8}) {
+    Result r;
+    r.seat = seat;
+    r.result = seat == 1 ? 1 : 2;
+    ASSERT_FALSE(t.Catch([&] { protocol::Dispatch(t.c(), r.Build()); }).has_value());
+  }
+}
+
+TEST(TableHover, StartButtonFollowsItsLookWhileHovered) {
+  for (const ScaleCase& k : kScales) {
+    SCOPED_TRACE(Name(k));
+    TestClient t(k.screen);
+    ASSERT_NO_FATAL_FAILURE(SeatFour(t));
+    session::Client& c = t.c();
+    table::MainForm& f = c.MainForm;
+    ui::Image* start = f.AnNiu[2];
+    Pointer ptr(t);
+    // First look, never pressed, no game settled.
+    ASSERT_EQ(start->PictureId(), k.normal[2]);
+    ptr.Over(start);
+    EXPECT_EQ(start->PictureId(), k.hover[2]);
+
+    // The first settlement arrives under the pointer: the hover picture of
+    // the second look, and the second look's normal picture after the bar.
+    ASSERT_NO_FATAL_FAILURE(SettleOneGame(t));
+    ASSERT_EQ(c.results.g_nGameCount, 1);
+    EXPECT_TRUE(c.tableUi.g_AnNiuHover[2]);
+    EXPECT_EQ(start->PictureId(), k.startHover2);
+    ptr.OverBottomBar();
+    EXPECT_EQ(start->PictureId(), k.startNormal2);
+    ptr.Over(start);
+    EXPECT_EQ(start->PictureId(), k.startHover2);
+  }
+}
+
+TEST(TableHover, PressingStartGivesTheSecondLookHoveredOrNot) {
+  for (const ScaleCase& k : kScales) {
+    for (bool hovered : {false, true}) {
+      SCOPED_TRACE(Name(k) + (hovered ? " hovered" : " not hovered"));
+      TestClient t(k.screen);
+      ASSERT_NO_FATAL_FAILURE(SeatFour(t));
+      session::Client& c = t.c();
+      table::MainForm& f = c.MainForm;
+      ui::Image* start = f.AnNiu[2];
+      Pointer ptr(t);
+      if (hovered) ptr.Over(start);
+      // A click without a move in between, as the button is pressed where
+      // the pointer already is.
+      const int x = f.Pic1->Left() + start->Left() + 5, y = f.Pic1->Top() + start->Top() + 5;
+      c.desktop.MouseDown(f.form, x, y, ui::button::kLeft, 0);
+      c.desktop.MouseUp(f.form, x, y, ui::button::kLeft, 0);
+      ASSERT_TRUE(c.g_bReady);
+      EXPECT_FALSE(c.tableUi.g_bFirstStart);
+      EXPECT_EQ(c.tableUi.g_AnNiuHover[2], hovered);
+      EXPECT_EQ(start->PictureId(), hovered ? k.startHover2 : k.startNormal2);
+      ptr.OverBottomBar();
+      EXPECT_EQ(start->PictureId(), k.startNormal2);
+      ptr.Over(start);
+      EXPECT_EQ(start->PictureId(), k.startHover2);
+    }
   }
 }
 
