@@ -344,6 +344,9 @@ void ShowSettlement(Client& c) {
   // 7.
   Step([&] {
     ++c.results.g_nGameCount;
+    // A start button under the pointer changes to the hover picture of its
+    // second look at once, not only after the pointer left it.
+    if (c.tableUi.g_AnNiuHover[2]) table::ShowStartButtonLook(c);
     std::string n = std::to_string(c.results.g_nGameCount);
     if (n.size() < 12) n.insert(0, 12 - n.size(), ' ');
     c.Hero.Num->AddItem(n);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dialogs/select.h"
+#include "media/image_resource.h"
 #include "media/table_sounds.h"
 #include "platform/end_program.h"
 #include "platform/socket.h"
@@ -353,6 +354,51 @@ void Operation_MouseMove(Client& c, int index) {
   LoadPic(c, c.MainForm.Operation[index], OperationId(OperationHover(index)));
 }
 
+void AnNiu_MouseMove(Client& c, int index) {
+  if (index < 0 || index > 8 || c.tableUi.g_AnNiuHover[index]) return;
+  c.tableUi.g_AnNiuHover[index] = true;
+  LoadPic(c, c.MainForm.AnNiu[index], AnNiuId(c, AnNiuHover(c, index)));
+}
+
+void imgword_MouseMove(Client& c, int which) {
+  MainForm& f = c.MainForm;
+  if (which == 1 && !c.tableUi.imgword1Hover) {
+    c.tableUi.imgword1Hover = true;
+    LoadPic(c, f.imgword1, media::kImgword1HoverPicture);
+  } else if (which == 2 && !c.tableUi.imgword2Hover) {
+    c.tableUi.imgword2Hover = true;
+    LoadPic(c, f.imgword2, media::kImgword2HoverPicture);
+  }
+}
+
+void imgDilan_MouseMove(Client& c) {
+  MainForm& f = c.MainForm;
+  for (int i = 0; i < 9; ++i) {
+    if (!c.tableUi.g_AnNiuHover[i]) continue;
+    c.tableUi.g_AnNiuHover[i] = false;
+    // The start button's normal picture follows its look at this moment, which
+    // may have changed (first settlement) since the pointer went over it.
+    LoadPic(c, f.AnNiu[i], AnNiuId(c, AnNiuNormal(c, i)));
+  }
+  ResetPlayButtonHover(c);
+}
+
+void imgLocation_MouseMove(Client& c) {
+  MainForm& f = c.MainForm;
+  if (c.props.bankHover) {
+    c.props.bankHover = false;
+    LoadPic(c, f.Bank, media::kBankPicture);
+  }
+  if (c.tableUi.imgword1Hover) {
+    c.tableUi.imgword1Hover = false;
+    LoadPic(c, f.imgword1, media::kImgword1Picture);
+  }
+  if (c.tableUi.imgword2Hover) {
+    c.tableUi.imgword2Hover = false;
+    LoadPic(c, f.imgword2, media::kImgword2Picture);
+  }
+}
+
 void ResetPlayButtonHover(Client& c) {
   MainForm& f = c.MainForm;
   for (int j = 0; j < 6; ++j) {
@@ -427,7 +473,8 @@ void AnNiu_Click(Client& c, int index) {
   if (c.g_AnNiuState[2] != 0) return;
   // 3.
   c.tableUi.g_bFirstStart = false;
-  LoadPic(c, f.AnNiu[2], AnNiuId(c, 6));
+  // Entry 6, the second look; 7 while the pointer is still over the button.
+  ShowStartButtonLook(c);
   for (auto* a : f.ImagA) {
     a->SetVisible(false);
     a->SetEnabled(false);
@@ -485,9 +532,14 @@ void WirePlay(Client& c) {
     f.jiaoPai[j]->on_mouse_move = [&c, j](int, int, int, int) { jiaoPai_MouseMove(c, j); };
   }
   f.AnNiu[2]->on_click = [&c] { AnNiu_Click(c, 2); };
+  for (int i = 0; i < 9; ++i)
+    f.AnNiu[i]->on_mouse_move = [&c, i](int, int, int, int) { AnNiu_MouseMove(c, i); };
+  f.imgword1->on_mouse_move = [&c](int, int, int, int) { imgword_MouseMove(c, 1); };
+  f.imgword2->on_mouse_move = [&c](int, int, int, int) { imgword_MouseMove(c, 2); };
   f.Pic1->on_mouse_down = [&c](int button, int, int, int) { Pic1_MouseDown(c, button); };
   f.Pic1->on_mouse_move = [&c](int, int, int, int) { ResetPlayButtonHover(c); };
-  f.imgDilan->on_mouse_move = [&c](int, int, int, int) { ResetPlayButtonHover(c); };
+  f.imgDilan->on_mouse_move = [&c](int, int, int, int) { imgDilan_MouseMove(c); };
+  f.imgLocation->on_mouse_move = [&c](int, int, int, int) { imgLocation_MouseMove(c); };
   f.Pic2->on_mouse_down = [&c](int button, int, int, int) { Pic2_MouseDown(c, button); };
   f.Timerformer.OnTimer([&c] { Timerformer_Timer(c); });
   dialogs::WireSelect(c);

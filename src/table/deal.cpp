@@ -185,6 +185,13 @@ void OnDeal(Client& c, const protocol::Msg& msg) {
                          static_cast<ui::Widget*>(f.imgword2), static_cast<ui::Widget*>(f.Location),
                          static_cast<ui::Widget*>(f.Bank)})
     w2->ZOrder(0);
+  // The strip reaches over the lower right corner of the rightmost cards of a
+  // full hand; the hand goes back in front, left to right as laid out, so it
+  // is drawn and clicked above the strip.
+  for (int j = 0; j < hand.cardNum && j < 14; ++j) {
+    ui::Image* card = CardPic(c, 0, hand.card[j].pic);
+    if (card && card->Visible()) card->ZOrder(0);
+  }
   for (int q = 1; q <= 3; ++q) {
     ui::Image* fan = f.shanImage[q - 1];
     ShowFan(c, q, c.custom[q].cardNum);

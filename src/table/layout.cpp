@@ -30,11 +30,6 @@ void LoadArray(ui::Form& form, std::array<T*, N>& arr, const std::string& name, 
   for (size_t i = from; i < N; ++i) arr[i] = form.LoadElement<T>(name, static_cast<int>(i));
 }
 
-int AnNiuNormal(const Client& c, int i) {
-  if (i <= 1) return 2 * i;
-  if (i == 2) return c.tableUi.g_bFirstStart && c.results.g_nGameCount < 1 ? 4 : 6;
-  return 2 * i + 2;
-}
 int OperationNormal(int j) {
   return j <= 2 ? 3 * j : 2 * j + 3;
 }

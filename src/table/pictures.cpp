@@ -41,4 +41,19 @@ int MarkerId(int entry) {
   return entry >= 0 && entry < static_cast<int>(full.marker.size()) ? full.marker[entry] : -1;
 }
 
+int AnNiuNormal(const session::Client& c, int i) {
+  if (i <= 1) return 2 * i;
+  if (i == 2) return c.tableUi.g_bFirstStart && c.results.g_nGameCount < 1 ? 4 : 6;
+  return 2 * i + 2;
+}
+
+int AnNiuHover(const session::Client& c, int i) {
+  return AnNiuNormal(c, i) + 1;
+}
+
+void ShowStartButtonLook(session::Client& c) {
+  const int entry = c.tableUi.g_AnNiuHover[2] ? AnNiuHover(c, 2) : AnNiuNormal(c, 2);
+  LoadPic(c, c.MainForm.AnNiu[2], AnNiuId(c, entry));
+}
+
 }  // namespace table

@@ -15,4 +15,14 @@ int OperationId(int entry);                        // entries 0-14
 int AvatarId(int n);                               // avatars 0-19
 int MarkerId(int entry);                           // ready marks 0-3
 
+// AnNiu table entries of general button i (0-8). The start button AnNiu(2)
+// has two looks: entries 4/5 while g_bFirstStart is set and no game has been
+// settled, entries 6/7 after.
+int AnNiuNormal(const session::Client& c, int i);
+int AnNiuHover(const session::Client& c, int i);
+// Gives the start button the picture of its current look: the hover picture
+// while its hover flag is set, so that a look change under the pointer does
+// not leave a hovered button with a normal picture.
+void ShowStartButtonLook(session::Client& c);
+
 }  // namespace table

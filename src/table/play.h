@@ -48,6 +48,14 @@ void jiaoPai_MouseMove(session::Client& c, int index);
 void Operation_MouseMove(session::Client& c, int index);
 // Moving over the table area restores the buttons' normal pictures.
 void ResetPlayButtonHover(session::Client& c);
+// Hover pictures of the general buttons AnNiu(0..8) and of the strip's two
+// quick-reply buttons (which = 1 or 2).
+void AnNiu_MouseMove(session::Client& c, int index);
+void imgword_MouseMove(session::Client& c, int which);
+// Moving over the bottom bar restores the general, play and call buttons.
+void imgDilan_MouseMove(session::Client& c);
+// Moving over the room strip restores Bank, imgword1 and imgword2.
+void imgLocation_MouseMove(session::Client& c);
 void cardImage0_MouseDown(session::Client& c, int index, int button);
 void Pic1_MouseDown(session::Client& c, int button);
 void Pic2_MouseDown(session::Client& c, int button);

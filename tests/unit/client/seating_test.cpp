@@ -378,6 +378,55 @@ TEST_F(SeatingTest, EndOfGameNoticePlacesTheClockByTheWealthIcon) {
   EXPECT_FALSE(f.lbwealth->Visible());
 }
 
+TEST_F(SeatingTest, SeatChangeAnimationRunsFromTheStartButtonUntilTheNewSeating) {
+  const std::vector<std::string> texts = {"正在随机换座中..", "正在随机换座中...", "正在随机换座中....",
+                                          "正在随机换座中....."};
+  ASSERT_FALSE(Dispatch(LoginReply(1, 20, "http://ads.example/x")).has_value());
+  for (const Player& p : Table()) ASSERT_FALSE(Dispatch(p.Build()).has_value());
+  auto& f = c().MainForm;
+  // The end-of-game notice announces a random seat change; nothing runs yet.
+  Msg notice = Make(16);
+  notice[15] = 0;
+  notice[11] = 1;
+  ASSERT_FALSE(Dispatch(notice).has_value());
+  ASSERT_TRUE(c().g_bShuffle);
+  ASSERT_TRUE(c().g_bShuffling);
+  EXPECT_FALSE(f.TimerShuffle.Enabled());
+  EXPECT_FALSE(f.LblShuffle->Visible());
+
+  c().desktop.ClickWidget(*f.AnNiu[2]);
+  ASSERT_TRUE(c().g_bReady);
+  EXPECT_TRUE(c().g_bShuffleAnim);
+  EXPECT_FALSE(c().g_bShuffling);
+  EXPECT_TRUE(f.TimerShuffle.Enabled());
+  EXPECT_EQ(f.TimerShuffle.Interval(), 300);
+  EXPECT_TRUE(f.ImgShuffle->Visible());
+  EXPECT_TRUE(f.LblShuffle->Visible());
+  EXPECT_TRUE(f.WebBrowser2->Visible());
+  EXPECT_EQ(f.WebBrowser2->Navigations(), std::vector<std::string>{"http://ads.example/x.gamead"});
+  EXPECT_EQ(f.LblShuffle->Caption(), texts[0]);
+  // Each 300 ms tick shows the text at the position, then steps it on.
+  std::vector<std::string> captions;
+  for (int k = 0; k < 6; ++k) {
+    ASSERT_FALSE(t.Advance(300).has_value());
+    captions.push_back(f.LblShuffle->Caption());
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{texts[0], texts[1], texts[2], texts[3], texts[0], texts[1]}));
+
+  // The new seating: the first player information ends the animation.
+  Player moved = Table()[1];
+  moved.seat = 1;
+  ASSERT_FALSE(Dispatch(moved.Build()).has_value());
+  EXPECT_FALSE(f.TimerShuffle.Enabled());
+  EXPECT_FALSE(f.ImgShuffle->Visible());
+  EXPECT_FALSE(f.LblShuffle->Visible());
+  EXPECT_FALSE(f.WebBrowser2->Visible());
+  EXPECT_FALSE(c().g_bShuffleAnim);
+  EXPECT_FALSE(c().g_bShuffling);
+  ASSERT_FALSE(t.Advance(1200).has_value());
+  EXPECT_EQ(f.LblShuffle->Caption(), texts[1]);
+}
+
 TEST(ClearTableReduced, AnchorsAreRounded) {
   TestClient t({800, 600});
   ASSERT_FALSE(t.Start().has_value());

@@ -316,6 +316,28 @@ TEST_F(PlayTest, TenDealsGiveASortedHandAndFullFans) {
   for (int j = 3; j <= 5; ++j) EXPECT_TRUE(f().Operation[j]->Visible());
 }
 
+TEST_F(PlayTest, FullHandLiesAboveTheRoomStripWhichStaysAboveTheBar) {
+  namespace ui = platform::ui;
+  Deal(kHand);
+  const auto& hand = c().custom[0];
+  ui::Image* rightmost = f().cardImage[0][hand.card[9].pic];
+  ASSERT_EQ(rightmost->Bounds(), (ui::Rect{570, 566, 86, 118}));
+  ASSERT_EQ(f().imgLocation->Bounds(), (ui::Rect{632, 654, 394, 39}));
+  // The corner where the two overlap belongs to the card, drawn above the
+  // strip and hit first; the hand keeps its left-to-right order.
+  EXPECT_GT(rightmost->Z(), f().imgLocation->Z());
+  EXPECT_EQ(ui::HitTest(f().form, 645, 670), rightmost);
+  for (int j = 1; j < 10; ++j)
+    EXPECT_GT(f().cardImage[0][hand.card[j].pic]->Z(), f().cardImage[0][hand.card[j - 1].pic]->Z()) << j;
+  // Beside the card the strip and its buttons are still in front of the bar.
+  EXPECT_EQ(ui::HitTest(f().form, 680, 665), f().imgword1);
+  EXPECT_EQ(ui::HitTest(f().form, 1010, 660), f().imgLocation);
+  // A click on the corner raises the card.
+  c().desktop.MouseDown(f().form, 645, 670, ui::button::kLeft, 0);
+  c().desktop.MouseUp(f().form, 645, 670, ui::button::kLeft, 0);
+  EXPECT_TRUE(Raised(static_cast<CardCode>(hand.card[9].code)));
+}
+
 TEST_F(PlayTest, OpponentFanShrinksOnlyAtFiveCardsAndGoesWithTheLast) {
   Deal(kHand);
   struct Step {
