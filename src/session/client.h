@@ -56,7 +56,7 @@ struct Services {
   platform::ui::Size screen{1024, 768};
 };
 
-// One held card (Part of the card model): the server's code and the index of
+// One held card (from the card model): the server's code and the index of
 // the card picture that shows it (-1 for none).
 struct CardEntry {
   uint32_t code = 0;
