@@ -10,6 +10,7 @@
 #include "protocol/dispatch.h"
 #include "rules/card.h"
 #include "support/msg_builders.h"
+#include "support/play_builders.h"
 #include "support/test_client.h"
 
 namespace {
@@ -147,9 +148,7 @@ TEST(TableHover, StripButtonsHoverAndTheStripRestoresThem) {
     table::MainForm& f = c.MainForm;
     // The layout leaves the strip behind the bottom bar; the deal brings it
     // (and its buttons) in front, where the pointer reaches it.
-    Msg deal = Make(1, 1);
-    PutU32LE(deal, 16, static_cast<uint32_t>(rules::MakeCard(3, rules::kDiamonds, false, 1)));
-    protocol::Dispatch(c, deal);
+    protocol::Dispatch(c, DealCard(rules::MakeCard(3, rules::kDiamonds, false, 1)));
     Pointer ptr(t);
     ptr.Over(f.imgword1);
     ptr.Over(f.imgword2);

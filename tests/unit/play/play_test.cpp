@@ -15,6 +15,7 @@
 #include "rules/card.h"
 #include "session/rings.h"
 #include "support/msg_builders.h"
+#include "support/play_builders.h"
 #include "support/test_client.h"
 #include "table/card_view.h"
 
@@ -23,37 +24,6 @@ namespace {
 using namespace testing_client;
 using rules::CardCode;
 using rules::MakeCard;
-
-constexpr int D = rules::kDiamonds, C = rules::kClubs, H = rules::kHearts, S = rules::kSpades;
-
-// One card of a play broadcast.
-struct Played {
-  int rank;
-  int suit;
-  bool wild = false;
-  int standsFor = 0;
-  int id = 0;
-};
-
-// Type 6: actor and next are seat masks.
-Msg PlayBroadcast(uint8_t actor, uint8_t next, uint8_t status, const std::vector<Played>& cards = {},
-                  uint8_t type = 0, uint32_t multiple = 1, uint8_t seconds = 15) {
-  Msg m = Make(6, actor);
-  m[11] = next;
-  m[15] = status;
-  m[17] = static_cast<uint8_t>(cards.size());
-  m[18] = type;
-  for (size_t k = 0; k < cards.size() && 23 + 4 * k < 68; ++k) {
-    const Played& p = cards[k];
-    m[20 + 4 * k] = static_cast<uint8_t>(p.suit | (p.wild ? p.standsFor << 4 : 0));
-    m[21 + 4 * k] = static_cast<uint8_t>(p.rank);
-    m[22 + 4 * k] = p.wild ? 1 : 0;
-    m[23 + 4 * k] = static_cast<uint8_t>(p.id);
-  }
-  PutU32BE(m, 68, multiple);
-  m[255] = seconds;
-  return m;
-}
 
 // The local seat is mask 1: seat 2 shows at position 1 (left), 4 at 2, 8 at 3.
 class PlayTest : public ::testing::Test {
@@ -86,12 +56,7 @@ class PlayTest : public ::testing::Test {
   }
 
   void Deal(const std::vector<CardCode>& cards) {
-    for (CardCode code : cards) {
-      Msg m = Make(1, 1);
-      PutU32LE(m, 16, static_cast<uint32_t>(code));
-      PutU32LE(m, 268, 42);
-      Dispatch(m);
-    }
+    for (CardCode code : cards) Dispatch(DealCard(code));
   }
   std::vector<CardCode> Hand() { return table::HandCodes(c()); }
   platform::ui::Image* HandPic(CardCode code) {
@@ -124,12 +89,6 @@ class PlayTest : public ::testing::Test {
 
   TestClient t;
 };
-
-const std::vector<CardCode> kHand = {MakeCard(3, D, false, 1),  MakeCard(4, C, false, 2),
-                                     MakeCard(7, S, false, 5),  MakeCard(5, D, false, 3),
-                                     MakeCard(7, H, false, 6),  MakeCard(9, H, true, 0x2A),
-                                     MakeCard(11, S, false, 7), MakeCard(12, H, false, 8),
-                                     MakeCard(13, C, false, 9), MakeCard(15, D, false, 10)};
 
 // The play message for the two examples: a triple of sevens completed by a
 // wild 9, and a straight 9-10-J whose 10 is a wild 8.
