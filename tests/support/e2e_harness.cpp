@@ -218,7 +218,17 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall) {
                                    "pw12345"};
   if (hall) argv.push_back("--hall");
   argv.push_back("--");
-  argv.push_back(Bin("tarnel"));
+  // The table keeps its records file in its program folder: a copy of the
+  // program in this test's own folder keeps tests that run side by side from
+  // writing each other's games.
+  const std::string program = dir_ + "/program";
+  std::error_code ec;
+  std::filesystem::create_directories(program, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::filesystem::copy_file(Bin("tarnel"), program + "/tarnel",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << Bin("tarnel") << ": " << ec.message();
+  argv.push_back(program + "/tarnel");
   ASSERT_TRUE(lobby_.Start(argv, {{"XDG_RUNTIME_DIR", dir_},
                                   {"SDL_VIDEODRIVER", "dummy"},
                                   {"SDL_AUDIODRIVER", "dummy"},
