@@ -93,10 +93,10 @@ void WireFrame(Client& c) {
     shown->SetPicture(hover->GetPicture());
     c.tableUi.frameHover = true;
   };
-  f.ImgClose[0]->on_mouse_move = [&c, &f, hoverButton](int, int, int, int) {
+  f.ImgClose[0]->on_mouse_move = [&f, hoverButton](int, int, int, int) {
     hoverButton(f.ImgClose[0], f.ImgClose[2]);
   };
-  f.ImgMin[0]->on_mouse_move = [&c, &f, hoverButton](int, int, int, int) {
+  f.ImgMin[0]->on_mouse_move = [&f, hoverButton](int, int, int, int) {
     hoverButton(f.ImgMin[0], f.ImgMin[2]);
   };
   f.ImgClose[0]->on_mouse_down = [&f](int, int, int, int) {
