@@ -165,11 +165,27 @@ void ClearHands(Client& c, int lastEntry) {
   c.play.g_nHintScan = -1;
   c.g_bInGame = false;
 }
+
+// Moves the bytes a ring holds to its front: read index 0, write index the
+// number held.
+void RestartAtZero(std::array<uint8_t, kRing>& buf, int& read, int& write) {
+  const int held = Held(write, read);
+  // Turning the whole ring keeps its order, the wrapped part included.
+  std::rotate(buf.begin(), buf.begin() + read, buf.end());
+  read = 0;
+  write = held;
+}
 }  // namespace
 
 void ResetSession(Client& c) {
   ClearHands(c, 12);
-  ResetRings(c);
+  // Emptying the rings here would drop what the server already sent (the
+  // other players' information right behind the player's own, when start is
+  // pressed straight after sitting down) and, with part of a message
+  // received, read every later message from the wrong byte.
+  SessionState& s = c.session;
+  RestartAtZero(s.RecvBuf, s.RecvRead, s.RecvWrite);
+  RestartAtZero(s.SendBuf, s.SendRead, s.SendWrite);
 }
 
 void ResetTable(Client& c) {

@@ -31,7 +31,12 @@ bool SendMsg(Client& c, Msg& msg);
 // Writes at most one queued message to the socket.
 void SendPump(Client& c);
 
+// Empties both rings (start-up, a new connection, leaving the table).
 void ResetRings(Client& c);
+// The table's full reset (start button, ready clock): hands and counters
+// cleared, both rings restarted at index 0 with what they still hold moved
+// to the front, so that messages of the live connection that arrived or
+// were queued before the reset are neither lost nor cut out of their frame.
 void ResetSession(Client& c);
 void ResetTable(Client& c);
 

@@ -137,6 +137,19 @@ TEST_F(PlayE2E, PersonPlaysAGameThroughTheAutomationEndpoint) {
   ExpectNothingRefused();
   EXPECT_TRUE(Until([&] { return FormVisible(automation_.Request({{"cmd", "dump"}}), "Score"); }, 20000));
   EXPECT_EQ(automation_.Request({{"cmd", "state"}}).value("g_nGameCount", 0), 1);
+  // After the results the server sends every player's information again, one
+  // record taken per tick: the picture waits for all four. The table was
+  // started as soon as the player's own record was in, so this also shows
+  // that the start press kept the other players' records.
+  EXPECT_TRUE(Until(
+      [&] {
+        const json s = automation_.Request({{"cmd", "state"}});
+        if (s.value("g_nJoinCount", 0) != 4) return false;
+        for (const json& p : s["custom"])
+          if (p.value("name", "").empty()) return false;
+        return true;
+      },
+      20000));
   Screenshot("play-person-settled");
 }
 

@@ -240,16 +240,24 @@ TEST_F(RingsTest, QueuedMessageIsDroppedWhileNotConnected) {
   EXPECT_EQ(session::SendHeld(c()), 0);
 }
 
-TEST_F(RingsTest, ResetSessionEmptiesRingsAndHandsResetTableOnlyTheFirstSixCards) {
+TEST_F(RingsTest, ResetsClearHandsResetSessionKeepsWhatTheRingsHold) {
   for (auto& rec : c().custom) {
     for (auto& card : rec.card) card.pic = 5;
     rec.cardNum = 10;
   }
   c().g_bInGame = true;
   c().g_nInfoCount = 3;
+  // The read index away from 0: one message taken, then a whole message and
+  // half of the next waiting, and a keep-alive queued.
   Receive(Bytes(GoldPlus(1)));
+  ASSERT_TRUE(session::TakeMessage(c()));
+  const std::vector<uint8_t> second = Bytes(GoldPlus(10)), third = Bytes(GoldPlus(100));
+  std::vector<uint8_t> waiting = second;
+  waiting.insert(waiting.end(), third.begin(), third.begin() + 136);
+  Receive(waiting);
   Msg m = Make(24, 1);
   session::SendMsg(c(), m);
+  t.socket.TakeSent();
 
   session::ResetTable(c());
   EXPECT_EQ(c().custom[3].card[5].pic, -1);
@@ -257,14 +265,34 @@ TEST_F(RingsTest, ResetSessionEmptiesRingsAndHandsResetTableOnlyTheFirstSixCards
   EXPECT_EQ(c().custom[3].cardNum, 0);
   EXPECT_FALSE(c().g_bInGame);
   EXPECT_EQ(c().g_nInfoCount, 0);
-  EXPECT_EQ(session::RecvHeld(c()), 272);
+  EXPECT_EQ(session::RecvHeld(c()), 272 + 136);
 
   session::ResetSession(c());
   EXPECT_EQ(c().custom[1].card[12].pic, -1);
   EXPECT_EQ(c().custom[1].card[13].pic, 5);
+  EXPECT_EQ(c().play.g_nHintScan, -1);
+  // Both rings start again at index 0 with nothing lost: the waiting message
+  // and the rest of the cut one still frame correctly, the keep-alive goes out.
+  EXPECT_EQ(c().session.RecvRead, 0);
+  EXPECT_EQ(c().session.SendRead, 0);
+  ASSERT_EQ(session::RecvHeld(c()), 272 + 136);
+  const auto gold = c().userinfo[0].gold;
+  ASSERT_TRUE(session::TakeMessage(c()));
+  EXPECT_EQ(c().userinfo[0].gold, gold + 10);
+  Receive(std::vector<uint8_t>(third.begin() + 136, third.end()));
+  ASSERT_TRUE(session::TakeMessage(c()));
+  EXPECT_EQ(c().userinfo[0].gold, gold + 110);
+  ASSERT_EQ(session::SendHeld(c()), 272);
+  session::SendPump(c());
+  const std::vector<uint8_t> sent = t.socket.TakeSent();
+  ASSERT_EQ(sent.size(), 272u);
+  EXPECT_EQ(sent[3], 24);
+
+  // Emptying both rings is ResetRings' job (start-up, a new connection).
+  Receive(Bytes(GoldPlus(1)));
+  session::ResetRings(c());
   EXPECT_EQ(session::RecvHeld(c()), 0);
   EXPECT_EQ(session::SendHeld(c()), 0);
-  EXPECT_EQ(c().play.g_nHintScan, -1);
 }
 
 }  // namespace

@@ -90,6 +90,29 @@ TEST_F(SeatingTest, RefusedLoginTellsTheLobbyAndEnds) {
   }
 }
 
+// The server sends the four records of a table at once; a player who presses
+// start as soon as his own is read must still see the other three.
+TEST_F(SeatingTest, StartPressedBeforeTheOtherRecordsAreReadKeepsThem) {
+  ASSERT_FALSE(Dispatch(LoginReply(1, 20)).has_value());
+  std::vector<uint8_t> stream;
+  for (const Player& p : Table()) {
+    const auto b = Bytes(p.Build());
+    stream.insert(stream.end(), b.begin(), b.end());
+  }
+  t.socket.PeerSend(stream);
+  ASSERT_FALSE(t.Advance(0).has_value());
+  ASSERT_TRUE(session::TakeMessage(c()));  // the player's own record
+  ASSERT_EQ(c().g_AnNiuState[2], 0);
+  ASSERT_FALSE(c().g_bTableCleared);
+  ASSERT_FALSE(t.Catch([&] { c().MainForm.AnNiu[2]->on_click(); }).has_value());
+  EXPECT_TRUE(c().g_bTableCleared);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(session::TakeMessage(c())) << i;
+  EXPECT_EQ(c().custom[1].name, "bob");
+  EXPECT_EQ(c().custom[2].name, "carol");
+  EXPECT_EQ(c().custom[3].name, "dave");
+  EXPECT_EQ(c().MainForm.Nid[2]->Caption(), "[群] 卡罗");
+}
+
 TEST_F(SeatingTest, FourPlayersFromAFreshStartFillTheirPanels) {
   t.lobby.posted.clear();
   SeatFour();

@@ -173,7 +173,7 @@ TEST_F(TickTest, CallClockDeclinesOneSecondAfterShowingZero) {
   EXPECT_FALSE(c().MainForm.jiaoPai[1]->Visible());
 }
 
-TEST_F(TickTest, ReadyClockExpiryEmptiesRingsAndQueuesOnlyTheReadyMessage) {
+TEST_F(TickTest, ReadyClockExpiryKeepsWhatTheRingsHoldAndQueuesTheReadyMessage) {
   c().g_bSeated = true;
   c().custom[0].seat = 4;
   c().Ready_Flag = true;
@@ -182,9 +182,10 @@ TEST_F(TickTest, ReadyClockExpiryEmptiesRingsAndQueuesOnlyTheReadyMessage) {
   c().g_bTableCleared = false;
   ASSERT_FALSE(t.Ticks(20).has_value());
   EXPECT_EQ(c().MainForm.Number->Caption(), "0");
-  // Something stale in both rings when the clock runs out.
-  Msg stale = Make(24, 4);
-  session::SendMsg(c(), stale);
+  // A message received and one queued when the clock runs out: the table's
+  // reset must lose neither.
+  Msg keepAlive = Make(24, 4);
+  session::SendMsg(c(), keepAlive);
   c().Send_Flag = false;  // keep it in the ring until the expiry
   Receive(Bytes(Gold(false, false, 1)));
   c().Recv_Flag = false;
@@ -192,11 +193,12 @@ TEST_F(TickTest, ReadyClockExpiryEmptiesRingsAndQueuesOnlyTheReadyMessage) {
   ASSERT_FALSE(t.Ticks(1).has_value());
   EXPECT_TRUE(c().g_bTableCleared);
   EXPECT_FALSE(c().Ready_Flag);
-  EXPECT_EQ(session::RecvHeld(c()), 0);
-  ASSERT_EQ(session::SendHeld(c()), 272);
-  EXPECT_EQ(c().session.SendBuf[3], 16);
-  EXPECT_EQ(c().session.SendBuf[6], 4);
-  EXPECT_EQ(c().session.SendBuf[15], 1);
+  EXPECT_EQ(session::RecvHeld(c()), 272);
+  ASSERT_EQ(session::SendHeld(c()), 2 * 272);
+  EXPECT_EQ(c().session.SendBuf[3], 24);  // queued first, sent first
+  EXPECT_EQ(c().session.SendBuf[272 + 3], 16);
+  EXPECT_EQ(c().session.SendBuf[272 + 6], 4);
+  EXPECT_EQ(c().session.SendBuf[272 + 15], 1);
 }
 
 TEST_F(TickTest, IdleSessionIsGivenUpAfter5000ReceiveChecks) {
