@@ -1,5 +1,7 @@
-// Five games at a table of three bots, played by the client's own time-outs
-// in hall mode, none of the client's messages refused: the record window then
+// Five games at a table of three bots, played through the automation
+// endpoint as a quick player would (show the cards when asked, 提示 then 出牌
+// on every turn, 开始 as soon as the next game can be started), none of the
+// client's messages refused: the record window then
 // lists games 1 to 5, each column's
 // entries are the final scores the server settled, the totals are their
 // sums, and a double click on game 2 shows that game's settlement again.
@@ -35,13 +37,13 @@ long long Signed(const std::string& s) {
 
 class ResultsE2E : public e2e::BotTableTest {
  protected:
-  ResultsE2E() : BotTableTest("tarnel-results-e2e", TARNEL_BIN_DIR) { pollMs_ = 200; }
+  ResultsE2E() : BotTableTest("tarnel-results-e2e", TARNEL_BIN_DIR) { pollMs_ = 100; }
 
-  void StartServer() { BotTableTest::StartServer(2, 11); }
+  // Long turns: the test acts on every turn, the client's clock never has to.
+  void StartServer() { BotTableTest::StartServer(20, 11); }
 
-  // Hall mode: the client's own time-outs answer the ace call and play.
   void StartTable() {
-    StartLobby("TestHall", true);
+    StartLobby("Quillmere", false);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Until(
         [&] {
@@ -51,6 +53,28 @@ class ResultsE2E : public e2e::BotTableTest {
         30000))
         << server_.Log();
     ASSERT_TRUE(automation_.Ok({{"cmd", "click"}, {"widget", "AnNiu(2)"}}));
+  }
+
+  // One step of the player: answers the ace call, plays the hint on his turn
+  // (the hint passes by itself when nothing beats the table) and starts the
+  // next game once the start button can be pressed.
+  void Act() {
+    const json s = automation_.Request({{"cmd", "state"}});
+    if (!s.is_object() || !s.contains("g_AnNiuState")) return;
+    if (!s.value("g_bInGame", true)) {
+      if (s.value("g_nGameCount", 0) > 0 && s["g_AnNiuState"][2] == 0)
+        automation_.Request({{"cmd", "click"}, {"widget", "AnNiu(2)"}});
+      return;
+    }
+    const json dump = automation_.Request({{"cmd", "dump"}});
+    const json* call = e2e::FindWidget(dump, "MainForm", "jiaoPai(0)");
+    if (call && (*call)["visible"].get<bool>()) {
+      automation_.Request({{"cmd", "click"}, {"widget", "jiaoPai(0)"}});
+      return;
+    }
+    if (!s.value("g_bMyTurn", false) || !s.value("g_bCanPlay", false)) return;
+    automation_.Request({{"cmd", "click"}, {"widget", "Operation(1)"}});
+    automation_.Request({{"cmd", "click"}, {"widget", "Operation(0)"}});
   }
 
   // The final scores of each game as the server settled them, in game order:
@@ -78,13 +102,13 @@ TEST_F(ResultsE2E, RecordWindowListsFiveGamesAndShowsGameTwoAgain) {
       [&] {
         return automation_.Request({{"cmd", "state"}}).value("g_nGameCount", 0) >= games;
       },
-      180000 * games))
+      180000 * games, [&] { Act(); }))
       << server_.Log();
   // Five games in a row with no message of the client refused by the server.
   EXPECT_EQ(server_.Count("refused from seat"), 0) << server_.Log();
   EXPECT_EQ(server_.Count("message refused by the table"), 0) << server_.Log();
 
-  // The table may have been sent away by its time-outs: bring it back and
+  // Bring the table back should it be minimised, and
   // open the record window.
   json dump = automation_.Request({{"cmd", "dump"}});
   const json* table = FindForm(dump, "MainForm");
