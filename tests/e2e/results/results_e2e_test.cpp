@@ -62,8 +62,13 @@ class ResultsE2E : public e2e::BotTableTest {
     const json s = automation_.Request({{"cmd", "state"}});
     if (!s.is_object() || !s.contains("g_AnNiuState")) return;
     if (!s.value("g_bInGame", true)) {
-      if (s.value("g_nGameCount", 0) > 0 && s["g_AnNiuState"][2] == 0)
-        automation_.Request({{"cmd", "click"}, {"widget", "AnNiu(2)"}});
+      // Once per settled game: the player information that follows the
+      // results makes the button pressable again, and a second ready while
+      // the next deal is on its way would be refused by the server.
+      const int settled = s.value("g_nGameCount", 0);
+      if (settled > startedAfter_ && s["g_AnNiuState"][2] == 0 &&
+          automation_.Ok({{"cmd", "click"}, {"widget", "AnNiu(2)"}}))
+        startedAfter_ = settled;
       return;
     }
     const json dump = automation_.Request({{"cmd", "dump"}});
@@ -76,6 +81,8 @@ class ResultsE2E : public e2e::BotTableTest {
     automation_.Request({{"cmd", "click"}, {"widget", "Operation(1)"}});
     automation_.Request({{"cmd", "click"}, {"widget", "Operation(0)"}});
   }
+
+  int startedAfter_ = 0;  // the settled game after which start was pressed
 
   // The final scores of each game as the server settled them, in game order:
   // "game N over, multiple M: name +v name -v ...".
