@@ -4,9 +4,7 @@ namespace chat {
 
 TalkForm::TalkForm() {
   form.SetCaption("Talk");
-  Text1 = form.Create<platform::ui::TextBox>("Text1");
-  Text1->SetMultiLine(true);
-  Text1->SetLocked(true);
+  Text1 = form.Create<platform::ui::ListBox>("Text1");
 }
 
 HuifuForm::HuifuForm() { form.SetCaption("huifu"); }

@@ -9,7 +9,9 @@ namespace chat {
 struct TalkForm {
   TalkForm();
   platform::ui::Form form{"Talk"};
-  platform::ui::TextBox* Text1 = nullptr;
+  // The chat history: one line per list entry (chat lines and system texts
+  // are broken at 44 columns before they get here).
+  platform::ui::ListBox* Text1 = nullptr;
 };
 
 struct HuifuForm {

@@ -5,6 +5,7 @@ namespace media {
 void OpenSoundsAndPlayStart(session::Client&) {}
 void PlayWarning(session::Client&) {}
 void StopAllSounds(session::Client&) {}
+void MusicSwitched(session::Client&) {}
 void PlayEffect(session::Client& c, const std::string& relPath) {
   // Only the latest requests are kept: a long session asks for thousands.
   std::vector<std::string>& effects = c.media.effects;

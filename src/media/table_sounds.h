@@ -16,6 +16,9 @@ void OpenSoundsAndPlayStart(session::Client& c);
 void PlayWarning(session::Client& c);
 // Shutdown: stops the music and the sound effects. Nothing plays yet.
 void StopAllSounds(session::Client& c);
+// The settings window's music switch took effect: on plays the background
+// loop again, off stops it. Plays nothing until the sound device exists.
+void MusicSwitched(session::Client& c);
 // A sound effect played once, followed by full volume; `relPath` is relative
 // to the program folder as the system writes it ("\..\common\pk\sys150.wav").
 // Until the sound device exists the request is only recorded in

@@ -56,7 +56,7 @@ void LeaveTable(session::Client& c) {
     f.Speak[p]->SetVisible(false);
     f.OK[p]->SetVisible(false);
   }
-  c.Talk.Text1->SetText("");
+  c.Talk.Text1->Clear();
   session::ResetRings(c);
   c.g_nJoinCount = 0;
   c.g_bInGame = false;
