@@ -15,9 +15,11 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lobby/link/launch.h"
+#include "platform/args.h"
 #include "platform/lobby_link.h"
 #include "platform/loop.h"
 #include "platform/paths.h"
@@ -48,6 +50,10 @@ void Say(const std::string& line) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The password has been copied: other local users must not read it from
+  // /proc/PID/cmdline.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string_view(argv[i]) == "--password") platform::ScrubArgument(argv[i + 1]);
   std::string error;
   auto opt = lobby::ParseOptions(args, &error);
   if (!opt) return Usage(error);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/image_resource.h"
+#include "platform/args.h"
 #include "platform/automation.h"
 #include "platform/end_program.h"
 #include "platform/lobby_link.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
+  // The second launch field is the account password: read, then gone from
+  // /proc/PID/cmdline.
+  platform::ScrubLaunchField(argc, argv, 1);
 
   platform::Loop loop;
   platform::TcpSocket socket(loop);

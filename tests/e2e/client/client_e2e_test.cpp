@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -263,6 +264,11 @@ TEST_P(ClientE2E, LogsInAndShowsTheFourSeatedPlayers) {
   EXPECT_EQ(state["userinfo"][2]["gold"], 70000);
   EXPECT_EQ(state.dump().find("secret"), std::string::npos);
   EXPECT_EQ(dump.dump().find("secret"), std::string::npos);
+  // Nor its command line, as other local users would read it.
+  std::ifstream cmdline("/proc/" + std::to_string(pid_) + "/cmdline", std::ios::binary);
+  const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  EXPECT_NE(args.find("alice$$127.0.0.1$"), std::string::npos);
+  EXPECT_EQ(args.find("secret"), std::string::npos);
 
   // A picture of the table for a person to look at.
   std::filesystem::create_directories(SCREENSHOT_DIR);

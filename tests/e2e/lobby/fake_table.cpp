@@ -5,7 +5,10 @@
 // logs in, waits for the lobby's answer, notes it, and exits with EXITCODE.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,12 @@ int main(int argc, char** argv) {
   });
   if (!listener) return 103;
   out << "lobby exists " << link->WindowExists(lobbyCaption) << "\n";
+  // What other local users see of the lobby (this table's parent).
+  std::ifstream cmdline("/proc/" + std::to_string(getppid()) + "/cmdline", std::ios::binary);
+  std::string lobbyArgs((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  for (char& ch : lobbyArgs)
+    if (ch == '\0') ch = ' ';
+  out << "lobby cmdline " << lobbyArgs << "\n";
   link->Post(lobbyCaption, 22, 0, 0);
   link->Post(lobbyCaption, 274, 0xF120, 0);
   link->Post(lobbyCaption, 771, 0, 0);

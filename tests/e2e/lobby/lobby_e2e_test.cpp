@@ -73,6 +73,12 @@ TEST_F(Lobby, StartsTheClientAndAnswersIt) {
   // In order of posting.
   EXPECT_LT(r.out.find("recv 22 "), r.out.find("recv 771 "));
   EXPECT_EQ(r.out.find("pw1"), std::string::npos);
+  // The lobby's own --password is gone from its command line once read.
+  const size_t seen = client.find("lobby cmdline ");
+  ASSERT_NE(seen, std::string::npos) << client;
+  const std::string lobbyArgs = client.substr(seen, client.find('\n', seen) - seen);
+  EXPECT_NE(lobbyArgs.find("--password"), std::string::npos) << lobbyArgs;
+  EXPECT_EQ(lobbyArgs.find("pw1"), std::string::npos) << lobbyArgs;
 }
 
 TEST_F(Lobby, HallModeUsesTheGivenCaptions) {
