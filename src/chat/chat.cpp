@@ -38,8 +38,8 @@ constexpr int kKeyC = 'C';
 // tables. A longer form comes before its shorter form, so that the whole
 // of it goes and not just its tail.
 constexpr std::array<std::string_view, 15> kFilterWords = {
-    "他妈的", "妈的",   "傻逼",       "王八蛋", "混蛋", "贱人",   "色情", "黄片",
-    "约炮",   "fuck",   "shit",       "加微信", "免费送金币", "刷金币", "代练",
+    "他妈的", "妈的", "傻逼", "王八蛋", "混蛋",       "贱人",   "色情", "黄片",
+    "约炮",   "fuck", "shit", "加微信", "免费送金币", "刷金币", "代练",
 };
 
 std::string_view TrimSpaces(std::string_view s) {
@@ -61,7 +61,8 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 bool SafeNamePart(std::string_view s) {
   for (char ch : s) {
-    const bool ok = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+    const bool ok =
+        (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
     if (!ok) return false;
   }
   return true;
@@ -193,7 +194,8 @@ std::string FilterChat(std::string text) {
   for (std::string_view word : kFilterWords) {
     // Again until none is left: taking a word out of the middle of another
     // must not join the two halves into a new one.
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word)) text.erase(at, word.size());
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word))
+      text.erase(at, word.size());
   }
   return text;
 }

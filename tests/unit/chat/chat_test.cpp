@@ -118,9 +118,19 @@ TEST_F(ChatSendTest, EachSourceSendsTheComposedLine) {
   };
   const std::string a101 = Repeat("a", 101);
   const std::vector<SendCase> cases = {
-      {"Enter sends a public line", [](ChatTest& s) { s.Type("你好"); s.Enter(); }, "Alice说道： 你好"},
+      {"Enter sends a public line",
+       [](ChatTest& s) {
+         s.Type("你好");
+         s.Enter();
+       },
+       "Alice说道： 你好"},
       {"empty box sends nothing", [](ChatTest& s) { s.Enter(); }, ""},
-      {"blanks only send nothing", [](ChatTest& s) { s.Type("   "); s.Enter(); }, ""},
+      {"blanks only send nothing",
+       [](ChatTest& s) {
+         s.Type("   ");
+         s.Enter();
+       },
+       ""},
       {"a whisper of two letters sends only them", whisperTo(1, "ok"), "ok", 2},
       {"the bare prefix sends nothing", whisperTo(3, ""), ""},
       {"the prefix and blanks send nothing", whisperTo(3, "  "), ""},
@@ -321,8 +331,11 @@ TEST_F(ChatTest, ReceivedLinesOnTheHistoryAndTheTicker) {
       {"double-byte text wraps by columns",
        ChatIn(0, Repeat("中", 30)),
        {Repeat("中", 23), " " + Repeat("中", 7)}},
-      {"text is never read past byte 215", full, {Repeat("q", 45), " " + Repeat("q", 43), " " + Repeat("q", 44),
-                                                    " " + Repeat("q", 44), " " + Repeat("q", 24)}, true},
+      {"text is never read past byte 215",
+       full,
+       {Repeat("q", 45), " " + Repeat("q", 43), " " + Repeat("q", 44), " " + Repeat("q", 44),
+        " " + Repeat("q", 24)},
+       true},
       {"a sender that is no seat", ChatIn(3, "x"), {}},
       {"a whisper to no seat", ChatIn(2, "x", 0x30), {}},
   };
@@ -382,10 +395,10 @@ TEST_F(ChatTest, AKeyInTheChatBoxEmptiesAHistoryOfMoreThan100Lines) {
 TEST(FilterChat, RemovesEveryListedWordCaseSensitively) {
   const std::pair<std::string, std::string> cases[] = {
       {"你好", "你好"},
-      {"他妈的", ""},           // the longer form goes whole
-      {"你妈的", "你"},         // the shorter form alone
+      {"他妈的", ""},    // the longer form goes whole
+      {"你妈的", "你"},  // the shorter form alone
       {"fuck FUCK Fuck", " FUCK Fuck"},
-      {"混傻逼蛋", ""},         // taking one word out does not leave another
+      {"混傻逼蛋", ""},  // taking one word out does not leave another
       {"ffuckuck", ""},
       {"加微信送刷金币", "送"},
       {"色情黄片约炮王八蛋贱人shit免费送金币代练", ""},
