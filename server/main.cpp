@@ -28,8 +28,9 @@ void OnSignal(int) {
 int Usage() {
   std::fprintf(stderr,
                "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--bot-chat] [--seed S]\n"
-               "                     [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE] [--think-ms M]\n"
-               "                     [--grace-seconds G] [--gold G] [--min-gold G] [--cap C] [--ad TEXT]\n"
+               "                     [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]\n"
+               "                     [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G] [--cap C]\n"
+               "                     [--ad TEXT]\n"
                "       tarnel-server --add-account FILE NAME   (password on standard input)\n");
   return 2;
 }
