@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
   int port = 0;
   int pipeFds[2];
   if (!g_signal && pipe2(pipeFds, O_CLOEXEC) == 0) {
-    serverPid = Spawn({serverBin, "--listen", "127.0.0.1:0", "--bots", "--accounts", accounts, "--think-ms",
-                       think, "--seed", seed, "--turn-seconds", turn},
+    serverPid = Spawn({serverBin, "--listen", "127.0.0.1:0", "--bots", "--bot-chat", "--accounts", accounts,
+                       "--think-ms", think, "--seed", seed, "--turn-seconds", turn},
                       pipeFds[1]);
     close(pipeFds[1]);
     serverOut = pipeFds[0];

@@ -1,5 +1,5 @@
 // tarnel-server: the reference game server.
-//   tarnel-server --listen 127.0.0.1:0 [--tables N] [--bots] [--seed S]
+//   tarnel-server --listen 127.0.0.1:0 [--tables N] [--bots] [--bot-chat] [--seed S]
 //                 [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]
 //                 [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G]
 //                 [--cap C] [--ad TEXT]
@@ -27,9 +27,10 @@ void OnSignal(int) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--seed S] [--turn-seconds T]\n"
-               "                     [--stake B] [--wealth F] [--accounts FILE] [--think-ms M]\n"
-               "                     [--grace-seconds G] [--gold G] [--min-gold G] [--cap C] [--ad TEXT]\n"
+               "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--bot-chat] [--seed S]\n"
+               "                     [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]\n"
+               "                     [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G] [--cap C]\n"
+               "                     [--ad TEXT]\n"
                "       tarnel-server --add-account FILE NAME   (password on standard input)\n");
   return 2;
 }
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
       listenGiven = true;
     } else if (a == "--bots") {
       opt.bots = true;
+    } else if (a == "--bot-chat") {
+      opt.settings.botChat = true;
     } else if (a == "--tables") {
       const char* s = value();
       if (!s || !ParseInt(s, 1, 1000, v)) return Usage();

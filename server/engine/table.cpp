@@ -32,6 +32,25 @@ std::string Name(const Seat& s) {
   return s.player ? s.player->name : std::string("-");
 }
 
+// What bots say after a game, and how they answer a whisper.
+constexpr const char* kBotLines[] = {
+    "大家好，很高兴见到各位！", "这把牌打得真漂亮！", "再来一局吧！",     "合作愉快，再接再厉！",
+    "今天手气不错啊！",         "好牌！佩服佩服！",   "别着急，慢慢来。", "谢谢搭档！",
+};
+constexpr const char* kBotAnswers[] = {
+    "收到，谢谢！",
+    "好的，一起加油！",
+    "悄悄话我听到了，专心打牌哦！",
+    "哈哈，下一局看我的！",
+};
+// A bot's line comes a moment after what it answers.
+constexpr int64_t kBotChatDelayMs = 1500;
+
+template <size_t N>
+const char* Pick(std::mt19937_64& rng, const char* const (&lines)[N]) {
+  return lines[rng() % N];
+}
+
 }  // namespace
 
 Table::Table(int index, const Settings& settings, uint64_t seed, Outbox& out, uint32_t& gameCounter)
@@ -39,7 +58,8 @@ Table::Table(int index, const Settings& settings, uint64_t seed, Outbox& out, ui
       settings_(settings),
       out_(out),
       gameCounter_(gameCounter),
-      rng_(seed ^ (0x9E3779B97F4A7C15ull * static_cast<uint64_t>(index + 1))) {}
+      rng_(seed ^ (0x9E3779B97F4A7C15ull * static_cast<uint64_t>(index + 1))),
+      chatRng_(~seed ^ (0xC2B2AE3D27D4EB4Full * static_cast<uint64_t>(index + 1))) {}
 
 int Table::HumanCount() const {
   int n = 0;
@@ -234,6 +254,8 @@ void Table::OnClientMessage(int seat, const Msg& m, int64_t now) {
       // A whisper reaches only the sender and the target.
       Deliver(seat, c);
       Deliver(target, c);
+      if (settings_.botChat && !seats_[target].human)
+        QueueBotLine(target, seat, Pick(chatRng_, kBotAnswers), now + kBotChatDelayMs);
       break;
     }
     case kKeepAlive:
@@ -293,6 +315,7 @@ void Table::Leave(int seat, int64_t now) {
 
 int64_t Table::NextDeadline() const {
   int64_t due = actor_ >= 0 ? actDue_ : kNever;
+  for (const BotLine& line : botLines_) due = std::min(due, line.due);
   for (const Seat& s : seats_) {
     if (s.player && s.human && !s.connected && !s.leaving && !s.graceOver) due = std::min(due, s.graceDue);
     if (phase_ == Phase::Waiting && s.player && !s.ready &&
@@ -303,6 +326,7 @@ int64_t Table::NextDeadline() const {
 }
 
 void Table::Advance(int64_t now) {
+  SayDueBotLines(now);
   settledInAdvance_ = false;
   for (int guard = 0; guard < 100000 && !settledInAdvance_; ++guard) {
     bool progress = false;
@@ -871,6 +895,48 @@ void Table::Settle(int64_t now) {
   // Fresh player information (gold, level) for everyone.
   for (int s = 0; s < 4; ++s)
     if (seats_[s].human && seats_[s].connected) SendAllInfo(s);
+  MaybeBotAfterGame(now);
+}
+
+void Table::MaybeBotAfterGame(int64_t now) {
+  if (!settings_.botChat) return;
+  // One game in two, one of the bots says something.
+  if (chatRng_() % 2 != 0) return;
+  std::vector<int> bots;
+  for (int s = 0; s < 4; ++s)
+    if (seats_[s].player && !seats_[s].human) bots.push_back(s);
+  if (bots.empty()) return;
+  const int seat = bots[chatRng_() % bots.size()];
+  // A public line is sent as the client composes one: nickname, "说道： ".
+  QueueBotLine(seat, -1, seats_[seat].player->nickname + "说道： " + Pick(chatRng_, kBotLines),
+               now + kBotChatDelayMs);
+}
+
+void Table::QueueBotLine(int seat, int target, std::string text, int64_t due) {
+  botLines_.push_back(BotLine{due, seat, seats_[seat].player, target, std::move(text)});
+}
+
+void Table::SayDueBotLines(int64_t now) {
+  for (size_t i = 0; i < botLines_.size();) {
+    const BotLine line = botLines_[i];
+    if (line.due > now) {
+      ++i;
+      continue;
+    }
+    botLines_.erase(botLines_.begin() + static_cast<long>(i));
+    // The bot may have given its seat to a player meanwhile.
+    if (seats_[line.seat].player != line.bot) continue;
+    // Type 19: byte 6 the speaker's seat, 11 the whisper target, 16- the line.
+    Msg m = NewMsg(kChat);
+    m[6] = SeatMask(line.seat);
+    PutField(m, 16, 200, ToGbk(line.text));
+    if (line.target < 0) {
+      Broadcast(m);
+    } else if (seats_[line.target].player) {
+      m[11] = SeatMask(line.target);
+      Deliver(line.target, m);
+    }
+  }
 }
 
 void Table::ChangeGold(int seat, int64_t delta) {

@@ -38,6 +38,7 @@ struct Settings {
   std::string adName;          // advertisement address in the login reply
   bool bots = true;            // a freed seat goes to a bot (else it stays empty)
   bool botsOnlyGames = false;  // tests and benchmarks: four bots play without a human
+  bool botChat = false;        // bots now and then say a line after a game and answer whispers
 
   int64_t Cap() const { return cap > 0 ? cap : 64 * stake; }
   uint64_t MinGold() const { return minGold > 0 ? minGold : static_cast<uint64_t>(stake > 0 ? stake : 0); }
@@ -155,6 +156,11 @@ class Table {
   void SeatBot(int seat, int64_t now, bool announce);
   void FreeSeat(int seat, int64_t now);  // the human goes, a bot comes (21 + 20)
   void Refuse(int seat, const char* why);
+  // Bot chat: a line from the bot at `seat`, public (target -1) or a
+  // whisper to `target`, said at `due` if the bot still sits there.
+  void QueueBotLine(int seat, int target, std::string text, int64_t due);
+  void SayDueBotLines(int64_t now);
+  void MaybeBotAfterGame(int64_t now);
 
   void MaybeStartGame(int64_t now);
   void StartGame(int64_t now);
@@ -174,6 +180,17 @@ class Table {
   Outbox& out_;
   uint32_t& gameCounter_;
   std::mt19937_64 rng_;
+  // Bot chat draws from its own generator, so that switching it on leaves
+  // the deals of a seed as they are.
+  std::mt19937_64 chatRng_;
+  struct BotLine {
+    int64_t due = 0;
+    int seat = -1;
+    std::shared_ptr<Player> bot;
+    int target = -1;
+    std::string text;
+  };
+  std::vector<BotLine> botLines_;
   std::array<Seat, 4> seats_{};
   Phase phase_ = Phase::Waiting;
   uint32_t gameNo_ = 0;

@@ -118,11 +118,13 @@ void Route(Client& c, const Msg& msg) {
     case 16: TableNotice(c, msg); return;
     case 18: LoginReply(c, msg); return;
     case 19: {
+      // Bytes 236-239 (big-endian) 272 or 260: a prop message carried as
+      // chat, for the plug-in only; every other type 19 is a chat line.
       const uint32_t marker = ReadU32BE(msg, 236);
       if (marker == 272 || marker == 260)
         props::Rec_MSG(c, msg);
       else
-        chat::ChatMsg(c, msg);
+        chat::OnChatMessage(c, msg);
       return;
     }
     case 20: PlayerInfo(c, msg); return;

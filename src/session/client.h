@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chat/chat_forms.h"
+#include "chat/chat_state.h"
 #include "dialogs/dialog_forms.h"
 #include "platform/instance.h"
 #include "platform/lobby_link.h"
@@ -312,6 +313,7 @@ struct Client {
   ResultsState results;
   TableUiState tableUi;
   MediaState media;
+  chat::ChatState chat;
 
   // ---- Forms ---------------------------------------------------------------------
   table::MainForm MainForm;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "chat/chat.h"
 #include "dialogs/window_services.h"
 #include "media/table_sounds.h"
 #include "platform/end_program.h"
@@ -197,6 +198,8 @@ void Form_Load(Client& c, const std::string& commandLine) {
     table::LayoutTable(c);
     // The settlement and record windows, and the buttons that open them.
     results::WireResults(c);
+    // The chat box, the chat buttons and windows, the avatars' whispers.
+    chat::WireChat(c);
     // 9.
     f.TimerShuffle.SetEnabled(false);
     f.LblShuffle->SetVisible(false);

@@ -1,5 +1,6 @@
 #include "table/frame.h"
 
+#include "chat/chat.h"
 #include "dialogs/window_services.h"
 #include "platform/end_program.h"
 #include "platform/ui/types.h"
@@ -142,6 +143,7 @@ void Form_Resize(Client& c) {
 }
 
 void Pic1_KeyDown(Client& c, int keyCode) {
+  chat::Pic1_AltC(c, keyCode);
   if (keyCode == ui::key::kEscape) {
     ToggleExitDialog(c);
     return;

@@ -16,8 +16,9 @@ void WireFrame(session::Client& c);
 // The window was resized to a state other than minimised (the first showing
 // included): to the front, lobby minimised, the away state ended.
 void Form_Resize(session::Client& c);
-// F1 on the card canvas: the boss key (away state, windows hidden, table and
-// lobby minimised); each step goes on after a failed one.
+// Keys on the card canvas: Alt then C opens the chat history; F1 is the
+// boss key (away state, windows hidden, table and lobby minimised), each
+// step going on after a failed one.
 void Pic1_KeyDown(session::Client& c, int keyCode);
 // AnNiu(8), ImgClose(0) and Escape: hide frmExit when open, else centre and
 // show it. Its pictures by game state come with the exit dialogs issue.

@@ -22,7 +22,8 @@ std::string BinIn(const std::string& fallbackDir, const char* name) {
 }
 
 bool Child::Start(const std::vector<std::string>& argv,
-                  const std::vector<std::pair<std::string, std::string>>& env, const std::string& input) {
+                  const std::vector<std::pair<std::string, std::string>>& env, const std::string& input,
+                  bool keepInput) {
   int o[2], i[2];
   if (::pipe(o) != 0 || ::pipe(i) != 0) return false;
   pid = ::fork();
@@ -43,10 +44,17 @@ bool Child::Start(const std::vector<std::string>& argv,
   ::close(o[1]);
   ::close(i[0]);
   if (!input.empty() && ::write(i[1], input.data(), input.size()) < 0) return false;
-  ::close(i[1]);
+  if (keepInput)
+    in = i[1];
+  else
+    ::close(i[1]);
   out = o[0];
   ::fcntl(out, F_SETFL, O_NONBLOCK);
   return true;
+}
+
+bool Child::Write(const std::string& text) {
+  return in >= 0 && ::write(in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 void Child::Poll(int waitMs) {
@@ -104,6 +112,8 @@ void Child::Stop() {
   }
   if (out >= 0) ::close(out);
   out = -1;
+  if (in >= 0) ::close(in);
+  in = -1;
 }
 
 AutomationClient::~AutomationClient() {
@@ -195,7 +205,7 @@ void BotTableTest::StartServer(int turnSeconds, int firstSeed) {
         server_.Start({Bin("tarnel-server"), "--listen", "127.0.0.1:" + std::to_string(port_), "--bots",
                        "--accounts", dir_ + "/accounts", "--turn-seconds", std::to_string(turnSeconds),
                        "--think-ms", "50", "--seed", std::to_string(firstSeed + attempt)},
-                      {}));
+                      {}, "", keepServerInput_));
     const auto end = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < end && server_.lines.empty()) server_.Poll(100);
     if (!server_.lines.empty() && server_.lines[0].rfind("listening on", 0) == 0) return;
@@ -228,6 +238,10 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall) {
   std::filesystem::copy_file(Bin("tarnel"), program + "/tarnel",
                              std::filesystem::copy_options::overwrite_existing, ec);
   ASSERT_FALSE(ec) << Bin("tarnel") << ": " << ec.message();
+  // The quick replies the build puts beside the program.
+  if (std::filesystem::exists(Bin("chat.txt")))
+    std::filesystem::copy_file(Bin("chat.txt"), program + "/chat.txt",
+                               std::filesystem::copy_options::overwrite_existing, ec);
   argv.push_back(program + "/tarnel");
   ASSERT_TRUE(lobby_.Start(argv, {{"XDG_RUNTIME_DIR", dir_},
                                   {"SDL_VIDEODRIVER", "dummy"},

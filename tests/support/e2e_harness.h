@@ -37,8 +37,12 @@ struct Child {
   std::string pending;
   std::vector<std::string> lines;
 
+  // With keepInput the standard input stays open after `input` for Write.
+  int in = -1;
   bool Start(const std::vector<std::string>& argv,
-             const std::vector<std::pair<std::string, std::string>>& env, const std::string& input = "");
+             const std::vector<std::pair<std::string, std::string>>& env, const std::string& input = "",
+             bool keepInput = false);
+  bool Write(const std::string& text);
   // Reads what arrived, waiting up to `waitMs` for the first bytes.
   void Poll(int waitMs = 0);
   // The lines containing `text`, and how many there are.
@@ -104,6 +108,8 @@ class BotTableTest : public ::testing::Test {
   std::string Bin(const char* name) const { return BinIn(binDir_, name); }
 
   std::string dirPrefix_, binDir_;
+  // The server's standard input stays open for its console commands.
+  bool keepServerInput_ = false;
   std::string dir_, automationPath_;
   int port_ = 0;
   int pollMs_ = 100;

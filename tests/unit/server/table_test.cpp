@@ -477,6 +477,67 @@ TEST_F(ServerTable, ChatRelayAndWhisper) {
   EXPECT_EQ(rec.To(0, server::kChat)[0][6], 0);
 }
 
+// Bot chat (off by default): a bot answers a whisper a moment later, and
+// now and then says a line after a game; the same seed gives the same lines
+// and the same deals as without it.
+TEST_F(ServerTable, BotsAnswerWhispersAndTalkAfterGamesWhenAsked) {
+  auto whisperToBot = [&](bool botChat) {
+    settings.botChat = botChat;
+    rec.Clear();
+    StartWith(CatchTwoHands(), 1);
+    Msg w = server::NewMsg(server::kChat);
+    w[6] = server::SeatMask(0);
+    w[11] = server::SeatMask(2);
+    server::PutField(w, 16, 200, "hi");
+    table->OnClientMessage(0, w, T0);
+    table->Advance(T0 + 1499);
+    const size_t before = rec.To(0, server::kChat).size();
+    table->Advance(T0 + 1500);
+    return std::make_pair(before, rec.To(0, server::kChat));
+  };
+  auto [beforeOff, off] = whisperToBot(false);
+  EXPECT_EQ(off.size(), 1u);  // only the whisper itself
+  auto [before, on] = whisperToBot(true);
+  EXPECT_EQ(before, 1u);
+  ASSERT_EQ(on.size(), 2u);
+  EXPECT_EQ(on[1][6], server::SeatMask(2));
+  EXPECT_EQ(on[1][11], server::SeatMask(0));
+  EXPECT_NE(on[1][16], 0);
+
+  // Four bots, twenty games: what they say, and the deals.
+  auto games = [&](bool botChat) {
+    server::Settings s = settings;
+    s.botChat = botChat;
+    s.botsOnlyGames = true;
+    Recorder r;
+    uint32_t n = 0;
+    Table t(0, s, 99, r, n);
+    t.FillWithBots(0);
+    int64_t now = 0;
+    for (int step = 0; step < 200000 && t.stats().games < 20; ++step) t.Advance(now++);
+    t.Advance(now + 5000);
+    std::vector<Msg> chat, deals;
+    for (const Sent& x : r.sent) {
+      if (x.seat == 0 && x.m[3] == server::kChat) chat.push_back(x.m);
+      if (x.m[3] == server::kDeal) deals.push_back(x.m);
+    }
+    return std::make_pair(chat, deals);
+  };
+  const auto [quiet, quietDeals] = games(false);
+  const auto [talk, deals] = games(true);
+  EXPECT_TRUE(quiet.empty());
+  EXPECT_EQ(deals, quietDeals);
+  EXPECT_GE(talk.size(), 3u);
+  EXPECT_LT(talk.size(), 20u);
+  for (const Msg& m : talk) {
+    EXPECT_EQ(m[11], 0);
+    const std::string text(reinterpret_cast<const char*>(&m[16]));
+    EXPECT_EQ(text.rfind(server::ToGbk("机器人"), 0), 0u);
+    EXPECT_NE(text.find(server::ToGbk("说道： ")), std::string::npos);
+  }
+  EXPECT_EQ(games(true).first, talk);
+}
+
 TEST_F(ServerTable, GoldCommandsAndNotices) {
   StartWith(CatchTwoHands());
   rec.Clear();
