@@ -1,6 +1,6 @@
 // The table window's own mechanics: the painted frame with its close,
 // minimise and drag controls, the restore handler, the boss key on the card
-// canvas and the exit button's toggle of frmExit.
+// canvases.
 #pragma once
 
 #include "session/client.h"
@@ -16,11 +16,9 @@ void WireFrame(session::Client& c);
 // The window was resized to a state other than minimised (the first showing
 // included): to the front, lobby minimised, the away state ended.
 void Form_Resize(session::Client& c);
-// F1 on the card canvas: the boss key (away state, windows hidden, table and
-// lobby minimised); each step goes on after a failed one.
+// F1 on the card canvas Pic1 or the background canvas Pic2: the boss key
+// (away state, windows closed, table and lobby minimised); each step goes
+// on after a failed one. Escape on Pic1 acts as the exit button.
 void Pic1_KeyDown(session::Client& c, int keyCode);
-// AnNiu(8), ImgClose(0) and Escape: hide frmExit when open, else centre and
-// show it. Its pictures by game state come with the exit dialogs issue.
-void ToggleExitDialog(session::Client& c);
 
 }  // namespace table
