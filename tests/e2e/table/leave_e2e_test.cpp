@@ -31,7 +31,8 @@ class LeaveE2E : public e2e::BotTableTest {
     ASSERT_TRUE(Until(
         [&] {
           const json s = automation_.Request({{"cmd", "state"}});
-          return s.value("g_bSeated", false) && !s.value("g_bInGame", true);
+          // The own seat comes with the player's own information.
+          return s.value("g_bSeated", false) && !s.value("g_bInGame", true) && s["custom"][0]["seat"] != 0;
         },
         20000));
     records_ = dir_ + "/program/info.qm";
