@@ -43,7 +43,10 @@ bool Child::Start(const std::vector<std::string>& argv,
   ::close(o[1]);
   ::close(i[0]);
   if (!input.empty() && ::write(i[1], input.data(), input.size()) < 0) return false;
-  ::close(i[1]);
+  if (keepInput)
+    in = i[1];
+  else
+    ::close(i[1]);
   out = o[0];
   ::fcntl(out, F_SETFL, O_NONBLOCK);
   return true;
@@ -86,7 +89,13 @@ int Child::Wait() {
   return status;
 }
 
+bool Child::Send(const std::string& text) {
+  return in >= 0 && ::write(in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
 void Child::Stop() {
+  if (in >= 0) ::close(in);
+  in = -1;
   if (pid > 0) {
     ::kill(-pid, SIGTERM);
     for (int k = 0; k < 50; ++k) {
@@ -191,6 +200,7 @@ void BotTableTest::StartServer(int turnSeconds, int firstSeed) {
                    static_cast<unsigned>(Clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 20; ++attempt) {
     port_ = 20000 + static_cast<int>(rng() % 12000);
+    server_.keepInput = serverInput_;
     ASSERT_TRUE(
         server_.Start({Bin("tarnel-server"), "--listen", "127.0.0.1:" + std::to_string(port_), "--bots",
                        "--accounts", dir_ + "/accounts", "--turn-seconds", std::to_string(turnSeconds),
@@ -205,7 +215,8 @@ void BotTableTest::StartServer(int turnSeconds, int firstSeed) {
   FAIL() << "the server did not start";
 }
 
-void BotTableTest::StartLobby(const std::string& caption, bool hall) {
+void BotTableTest::StartLobby(const std::string& caption, bool hall,
+                              const std::vector<std::pair<std::string, std::string>>& env) {
   automationPath_ = dir_ + "/automation.sock";
   std::vector<std::string> argv = {Bin("tarnel-lobby"),
                                    "--caption",
@@ -229,11 +240,13 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall) {
                              std::filesystem::copy_options::overwrite_existing, ec);
   ASSERT_FALSE(ec) << Bin("tarnel") << ": " << ec.message();
   argv.push_back(program + "/tarnel");
-  ASSERT_TRUE(lobby_.Start(argv, {{"XDG_RUNTIME_DIR", dir_},
-                                  {"SDL_VIDEODRIVER", "dummy"},
-                                  {"SDL_AUDIODRIVER", "dummy"},
-                                  {"TARNEL_SCREEN", "1024x768"},
-                                  {"TARNEL_AUTOMATION", automationPath_}}));
+  std::vector<std::pair<std::string, std::string>> all = {{"XDG_RUNTIME_DIR", dir_},
+                                                          {"SDL_VIDEODRIVER", "dummy"},
+                                                          {"SDL_AUDIODRIVER", "dummy"},
+                                                          {"TARNEL_SCREEN", "1024x768"},
+                                                          {"TARNEL_AUTOMATION", automationPath_}};
+  all.insert(all.end(), env.begin(), env.end());  // set in order: the later wins
+  ASSERT_TRUE(lobby_.Start(argv, all));
   ASSERT_TRUE(automation_.Connect(automationPath_, 20000));
 }
 

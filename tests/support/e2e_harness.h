@@ -34,6 +34,9 @@ inline std::string Bin(const char* name) {
 struct Child {
   pid_t pid = -1;
   int out = -1;
+  // With keepInput set before Start, standard input stays open for Send.
+  bool keepInput = false;
+  int in = -1;
   std::string pending;
   std::vector<std::string> lines;
 
@@ -46,6 +49,8 @@ struct Child {
   int Count(const std::string& text) const;
   std::string Log() const;
   int Wait();
+  // Writes to the child's standard input (keepInput only).
+  bool Send(const std::string& text);
   // SIGTERM to the group, SIGKILL after a second.
   void Stop();
 };
@@ -94,8 +99,10 @@ class BotTableTest : public ::testing::Test {
   // n-th attempt runs with seed firstSeed + n.
   void StartServer(int turnSeconds, int firstSeed);
   // The lobby (hall mode or not, with its window caption) starting tarnel;
-  // connects to the automation endpoint.
-  void StartLobby(const std::string& caption, bool hall);
+  // connects to the automation endpoint. `env` adds to or overrides the
+  // client's environment (the SDL dummy drivers, a 1024 x 768 screen).
+  void StartLobby(const std::string& caption, bool hall,
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
   // Polls the server's and the lobby's output until `done`, calling `each`
   // between tries, every pollMs_.
@@ -108,6 +115,8 @@ class BotTableTest : public ::testing::Test {
   int port_ = 0;
   int pollMs_ = 100;
   Child server_, lobby_;
+  // The server's standard input stays open for its commands (notice, gold).
+  bool serverInput_ = false;
   AutomationClient automation_;
 };
 
