@@ -36,10 +36,10 @@ FrmOtherExitForm::FrmOtherExitForm() {
   form.SetBorderless(true);
   form.Move(0, 0, 320, 170);
   Label1 = form.Create<ui::Label>("Label1");
-  Label1->Move(24, 42, 272, 70);
+  Label1->Move(16, 42, 288, 70);
   Label1->SetWordWrap(true);
   Label1->SetTransparent(true);
-  Label1->SetFontSize(10.5);
+  Label1->SetFontSize(10);
   Label1->SetForeColor(ui::Rgb(110, 40, 20));
   imgOK = DialogButton(form, "imgOK", 70, 125, 70, 30);
   imgCancel = DialogButton(form, "imgCancel", 180, 125, 70, 30);
