@@ -3,8 +3,8 @@
 // server's own view (xdotool, xwininfo, xprop): the boss key from the real
 // keyboard iconifies the table and minimises the lobby, restoring it ends
 // the away state; the borderless windows (the table by its drag strip, the
-// rules and record windows by their bodies) follow the mouse; the notice
-// dialog floats on top, semi-transparent.
+// rules, record and settlement windows by their bodies) follow the mouse;
+// the notice dialog floats on top, semi-transparent.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,14 +107,15 @@ class WindowManagerE2E : public e2e::BotTableTest {
   // to absolute places while the window holds it does not report motion).
   void Drag(int x, int y, int dx, int dy) {
     X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-    ::usleep(400000);
+    ::usleep(250000);
+    // The table takes the drag's starting point when it handles the press:
+    // the moves come after that.
     X("xdotool mousedown 1");
     ::usleep(400000);
     for (int k = 0; k < 5; ++k) {
       X("xdotool mousemove_relative " + std::to_string(dx / 5) + " " + std::to_string(dy / 5));
-      ::usleep(150000);
+      ::usleep(100000);
     }
-    ::usleep(200000);
     X("xdotool mouseup 1");
     ::usleep(300000);
   }
@@ -165,14 +166,15 @@ TEST_F(WindowManagerE2E, BossKeyRestoreDragAndTheFloatingNotice) {
   // The table by its drag strip (LbMove, right of the icon along the top
   // edge), the rules and the record windows by their bodies.
   ExpectDragged("MainForm", table, 400, 10);
-  ASSERT_TRUE(automation_.Ok({{"cmd", "click"}, {"widget", "AnNiu(7)"}}));
-  const std::string rules = Window("rule");
-  ASSERT_FALSE(rules.empty());
-  ExpectDragged("rule", rules, 200, 12);
-  ASSERT_TRUE(automation_.Ok({{"cmd", "click"}, {"widget", "AnNiu(6)"}}));
-  const std::string records = Window("Hero");
-  ASSERT_FALSE(records.empty());
-  ExpectDragged("Hero", records, 200, 12);
+  // The rules, record and settlement windows, each by its title strip.
+  for (const auto& [button, form] : {std::pair<const char*, const char*>{"AnNiu(7)", "rule"},
+                                     {"AnNiu(6)", "Hero"},
+                                     {"AnNiu(5)", "Score"}}) {
+    ASSERT_TRUE(automation_.Ok({{"cmd", "click"}, {"widget", button}}));
+    const std::string window = Window(form);
+    ASSERT_FALSE(window.empty()) << form;
+    ExpectDragged(form, window, 200, 12);
+  }
 
   // A server notice: the notice dialog on top of everything, at 200 of 255.
   ASSERT_TRUE(server_.Send("notice alice 服务器维护中\n"));
