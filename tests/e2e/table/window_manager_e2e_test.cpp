@@ -28,20 +28,21 @@ class WindowManagerE2E : public e2e::BotTableTest {
   WindowManagerE2E() : BotTableTest("tarnel-wm-e2e", TARNEL_BIN_DIR) {}
 
   void SetUp() override {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xwininfo",
-                             "/usr/bin/xprop"})
+    for (const char* tool :
+         {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xwininfo", "/usr/bin/xprop"})
       if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (scripts/deps.sh installs it)";
     BotTableTest::SetUp();
     // Xvfb picks a free display and names it on its standard output.
-    ASSERT_TRUE(xvfb_.Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
-                             "tcp"},
-                            {}));
+    ASSERT_TRUE(xvfb_.Start(
+        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}));
     for (int k = 0; k < 100 && xvfb_.lines.empty(); ++k) xvfb_.Poll(100);
     ASSERT_FALSE(xvfb_.lines.empty()) << "Xvfb did not start";
     ASSERT_NE(xvfb_.lines[0].find_first_of("0123456789"), std::string::npos) << xvfb_.lines[0];
     display_ = ":" + xvfb_.lines[0];
     // openbox announces itself on the root window once it manages it.
-    auto managed = [&] { return X("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; };
+    auto managed = [&] {
+      return X("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    };
     for (int attempt = 0; attempt < 3 && !managed(); ++attempt) {
       wm_.Stop();
       wm_ = e2e::Child{};
@@ -94,7 +95,9 @@ class WindowManagerE2E : public e2e::BotTableTest {
   }
   std::string WmState(const std::string& window) {
     const std::string s = X("xprop -id " + window + " WM_STATE");
-    return s.find("Iconic") != std::string::npos ? "Iconic" : s.find("Normal") != std::string::npos ? "Normal" : s;
+    return s.find("Iconic") != std::string::npos   ? "Iconic"
+           : s.find("Normal") != std::string::npos ? "Normal"
+                                                   : s;
   }
   json State() { return automation_.Request({{"cmd", "state"}}); }
   int LobbyCount(const char* text) {
@@ -138,7 +141,8 @@ class WindowManagerE2E : public e2e::BotTableTest {
 TEST_F(WindowManagerE2E, BossKeyRestoreDragAndTheFloatingNotice) {
   serverInput_ = true;
   StartServer(20, 5);
-  StartLobby("Quillmere", false, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}, {"TARNEL_SCREEN", "1280x1024"}});
+  StartLobby("Quillmere", false,
+             {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}, {"TARNEL_SCREEN", "1280x1024"}});
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Until([&] { return server_.Count("alice sits at seat") > 0; }, 20000)) << server_.Log();
   const std::string table = Window("Tarnel");

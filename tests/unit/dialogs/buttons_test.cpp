@@ -1,6 +1,8 @@
 // The general buttons AnNiu(3), (4), (7), (8), the player card over the
 // panels, and the boss key F1 and F1-F6 from the window, the chat box, the
 // canvas and the boss-key button.
+#include "table/buttons.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,7 +11,6 @@
 
 #include "seated_table.h"
 #include "session/hall.h"
-#include "table/buttons.h"
 #include "table/frame.h"
 
 namespace {
@@ -26,8 +27,8 @@ TEST(PlayerCard, PlacedByPositionAndScaleWithTheNineValues) {
   // p != 0: a third of the canvas width per position from the left, 0.11 of
   // its height down; p = 0 at the left, 0.42 (0.3 at reduced scale) down.
   const Case cases[] = {
-      {{1024, 768}, 3, 682, 84},  {{1024, 768}, 1, 0, 84}, {{1024, 768}, 2, 341, 84},
-      {{1024, 768}, 0, 0, 322},   {{800, 600}, 3, 533, 66}, {{800, 600}, 0, 0, 180},
+      {{1024, 768}, 3, 682, 84},   {{1024, 768}, 1, 0, 84},  {{1024, 768}, 2, 341, 84},
+      {{1024, 768}, 0, 0, 322},    {{800, 600}, 3, 533, 66}, {{800, 600}, 0, 0, 180},
       {{1280, 1024}, 3, 690, 104},  // framed window: the canvas at (8, 20)
   };
   for (const Case& k : cases) {
@@ -111,12 +112,11 @@ TEST(BossKey, HidesEverythingFromEachPlaceAndRestoreEndsIt) {
     SeatedTable s;
     session::Client& c = s.c();
     auto& plugin = s.Plugin();
-    std::vector<ui::Form*> windows = {&c.Information.form, &c.Talk.form, &c.VosSet.form, &c.frmExit.form,
-                                      &c.Hero.form,        &c.Score.form, &c.huifu.form, &c.ChuPai.form};
+    std::vector<ui::Form*> windows = {&c.Information.form, &c.Talk.form,  &c.VosSet.form, &c.frmExit.form,
+                                      &c.Hero.form,        &c.Score.form, &c.huifu.form,  &c.ChuPai.form};
     for (ui::Form* w : windows) w->Show();
     PressBossKey(s, k.from);
-    for (ui::Form* w : windows)
-      EXPECT_EQ(w->Visible(), w == &c.ChuPai.form && !k.closesNote) << w->Name();
+    for (ui::Form* w : windows) EXPECT_EQ(w->Visible(), w == &c.ChuPai.form && !k.closesNote) << w->Name();
     EXPECT_TRUE(c.g_bAway);
     EXPECT_EQ(c.g_nPlayTime, 0);
     EXPECT_EQ(c.g_bBossKey, k.bossKey);
@@ -181,7 +181,7 @@ TEST(BossKey, FunctionKeysReachThePlugInByTheirRules) {
     auto& plugin = s.Plugin();
     s.c().Prop_GameDllState = k.state;
     table::MainForm& f = s.c().MainForm;
-    f.form.SetFocus(k.from == From::ChatBox ? static_cast<ui::Widget*>(f.Chat)
+    f.form.SetFocus(k.from == From::ChatBox  ? static_cast<ui::Widget*>(f.Chat)
                     : k.from == From::Canvas ? static_cast<ui::Widget*>(f.Pic1)
                                              : nullptr);
     s.c().desktop.KeyDown(f.form, ui::key::kF4, 0);

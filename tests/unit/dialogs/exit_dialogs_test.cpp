@@ -88,7 +88,7 @@ TEST(ExitDialog, LeavingTellsTheServerAndHandsBackToTheLobby) {
     c.g_AnNiuState[2] = 0;
     c.MainForm.AnNiu[2]->on_click();
     EXPECT_EQ(c.MainForm.AnNiu[2]->PictureId(), 156);  // second look
-    s.t.Ticks(2);  // the start message goes out
+    s.t.Ticks(2);                                      // the start message goes out
     ASSERT_EQ(s.Sent().size(), 1u);
     if (!lobby) s.t.lobby.windows.clear();
     c.MainForm.AnNiu[8]->on_click();

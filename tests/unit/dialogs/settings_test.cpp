@@ -1,12 +1,11 @@
 // The settings window's switches with pending flags, confirm and cancel;
 // the rules window's text, drag and close; the settings window loaded again
 // after the boss key.
-#include "dialogs/settings_windows.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "dialogs/settings_windows.h"
 #include "platform/text.h"
 #include "seated_table.h"
 #include "table/frame.h"
