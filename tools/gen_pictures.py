@@ -1358,7 +1358,13 @@ def build(root):
     out.design("Score", dialog_background(480, 360, "本局结算"))
     out.design("Hero", dialog_background(420, 360, "历史战绩"))
     out.design("rule", dialog_background(420, 360, "游戏规则"))
-    out.design("Information", dialog_background(180, 220))
+    # The player card: field names at the left of the nine values (Inf(i) at
+    # left 70, top 10 + 22i); the server fixes no meaning for the two values
+    # and the two counters in the middle, so they carry neutral names.
+    info = dialog_background(180, 220)
+    for i, s in enumerate(["昵称", "性别", "头衔", "数值A", "数值B", "资料1", "资料2", "胜局", "负局"]):
+        draw_text(info, s + "：", cjk(13), 12, 10 + 22 * i + 3, (90, 56, 20))
+    out.design("Information", info)
     out.design("frmSelect", dialog_background(260, 200, "请选择出牌方式"))
     out.design("frmReconnect", dialog_background(300, 120, "网络连接"))
     out.design("Talk", dialog_background(300, 200, "聊天记录"))

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dialogs/exit_dialogs.h"
 #include "dialogs/window_services.h"
 #include "platform/end_program.h"
 #include "props/prop_gate.h"
@@ -272,13 +273,12 @@ void TableNotice(Client& c, const Msg& msg) {
     if (p != 0) continue;
     dialogs::CentreOverTable(c, c.Score.form);
     c.Score.form.Show();
-    c.frmOtherExit.Label1->SetCaption((msg[11] & c.custom[0].seat)
-                                          ? "您的金币不够，请更换房间或充值后继续游戏！"
-                                          : "您的金币不够，请领取低保或充值后继续游戏！");
-    if (!f.form.Minimized()) {
-      dialogs::CentreAndFloat(c, c.frmOtherExit.form);
-      c.frmOtherExit.form.Show();
-    }
+    const char* text = (msg[11] & c.custom[0].seat) ? "您的金币不够，请更换房间或充值后继续游戏！"
+                                                    : "您的金币不够，请领取低保或充值后继续游戏！";
+    if (f.form.Minimized())
+      c.frmOtherExit.Label1->SetCaption(text);
+    else
+      dialogs::ShowOtherExit(c, text);
     for (int q = 1; q <= 3; ++q)
       if (!c.custom[q].name.empty()) ClearPosition(c, q);  // ClearUser included
     f.TimerKeepAlive.SetEnabled(false);
@@ -419,9 +419,7 @@ void ServerNotice(Client& c, const Msg& msg) {
   c.loop.BlockFor(2000);
   const std::string text = ReadGbkString(msg, 16, 200);
   props::DeferExitOrClose(c);
-  c.frmOtherExit.Label1->SetCaption(text);
-  dialogs::CentreAndFloat(c, c.frmOtherExit.form);
-  c.frmOtherExit.form.Show();
+  dialogs::ShowOtherExit(c, text);
 }
 
 // Type 23, player ready: byte 15 ready, bytes 16-31 account name.
@@ -497,8 +495,8 @@ void DropTable(Client& c) {
   c.tableUi.spectators = 0;
   session::ResetRings(c);
   c.g_nJoinCount = 0;
-  dialogs::CentreAndFloat(c, c.frmOtherExit.form);
-  c.frmOtherExit.form.Show();
+  // The removal has set the notice's text.
+  dialogs::ShowOtherExit(c, c.frmOtherExit.Label1->Caption());
 }
 
 }  // namespace protocol

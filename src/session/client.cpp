@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dialogs/exit_dialogs.h"
+#include "dialogs/settings_windows.h"
 #include "dialogs/window_services.h"
 #include "session/reconnect.h"
 #include "session/rings.h"
@@ -41,6 +43,8 @@ Client::Client(Services s)
   MainForm.form.on_activate = [this] { Form_Activate(*this); };
   table::WireFrame(*this);
   dialogs::WireWebViews(*this);
+  dialogs::WireExitDialogs(*this);
+  dialogs::WireSettingsWindows(*this);
 }
 
 Client::~Client() {

@@ -301,6 +301,7 @@ struct Client {
   bool g_bMusic = false;
   bool g_bSound = false;
   bool g_bVoice = true;
+  bool g_bBackPic = false;  // the alternative table background (settings switch 3)
   int16_t Prop_GameDllState = 0;
 
   // ---- Chat text pending for the next chat message ------------------------------

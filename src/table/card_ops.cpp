@@ -381,6 +381,7 @@ void imgDilan_MouseMove(Client& c) {
     LoadPic(c, f.AnNiu[i], AnNiuId(c, AnNiuNormal(c, i)));
   }
   ResetPlayButtonHover(c);
+  if (c.Information.form.Visible()) c.Information.form.Hide();
 }
 
 void imgLocation_MouseMove(Client& c) {

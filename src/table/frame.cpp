@@ -1,6 +1,7 @@
 #include "table/frame.h"
 
 #include "chat/chat.h"
+#include "dialogs/exit_dialogs.h"
 #include "dialogs/window_services.h"
 #include "platform/end_program.h"
 #include "platform/ui/types.h"
@@ -110,7 +111,7 @@ void WireFrame(Client& c) {
     f.ImgMin[0]->SetPicture(f.ImgMin[3]->GetPicture());
   };
   f.ImgMin[0]->on_mouse_up = [&f](int, int, int, int) { f.ImgMin[0]->SetPicture(f.ImgMin[2]->GetPicture()); };
-  f.ImgClose[0]->on_click = [&c] { ToggleExitDialog(c); };
+  f.ImgClose[0]->on_click = [&c] { dialogs::ToggleExitDialog(c); };
   f.ImgMin[0]->on_click = [&f] { f.form.SetWindowState(ui::WindowState::Minimized); };
   f.form.on_mouse_move = [&c](int, int, int, int) {
     if (c.tableUi.frameHover) FrameButtonsNormal(c);
@@ -128,6 +129,9 @@ void WireFrame(Client& c) {
   };
   f.form.on_resize = [&c] { Form_Resize(c); };
   f.Pic1->on_key_down = [&c](int& key, int) { Pic1_KeyDown(c, key); };
+  f.Pic2->on_key_down = [&c](int& key, int) {
+    if (key == ui::key::kF1) Pic1_KeyDown(c, key);
+  };
 }
 
 void Form_Resize(Client& c) {
@@ -145,35 +149,27 @@ void Form_Resize(Client& c) {
 void Pic1_KeyDown(Client& c, int keyCode) {
   chat::Pic1_AltC(c, keyCode);
   if (keyCode == ui::key::kEscape) {
-    ToggleExitDialog(c);
+    dialogs::ToggleExitDialog(c);
     return;
   }
   if (keyCode != ui::key::kF1) return;
-  c.g_bAwayByKey = true;
-  c.Information.form.Unload();
-  c.VosSet.form.Unload();
-  c.frmExit.form.Unload();
-  c.ChuPai.form.Unload();
-  c.Talk.form.Hide();
-  c.huifu.form.Hide();
-  c.Hero.form.Hide();
-  c.Score.form.Hide();
-  c.g_bAway = true;
-  c.g_nPlayTime = 0;
-  if (c.Prop_GameDllState > 0 && c.props.plugin) c.props.plugin->SetKeyDown(ui::key::kF1);
-  c.g_bBossKey = true;
-  c.MainForm.form.SetWindowState(ui::WindowState::Minimized);
-  session::MinimizeHall(c);
-}
-
-void ToggleExitDialog(Client& c) {
-  if (c.Prop_GameDllState > 0 && c.props.plugin) c.props.plugin->setbankstate(2);
-  if (c.frmExit.form.Visible()) {
-    c.frmExit.form.Hide();
-    return;
-  }
-  dialogs::CentreOverTable(c, c.frmExit.form);
-  c.frmExit.form.Show(&c.MainForm.form);
+  using platform::ResumeStep;
+  ResumeStep([&] { c.g_bAwayByKey = true; });
+  for (ui::Form* w : {&c.Information.form, &c.VosSet.form, &c.frmExit.form, &c.ChuPai.form})
+    ResumeStep([w] { w->Unload(); });
+  for (ui::Form* w : {&c.Talk.form, &c.huifu.form, &c.Hero.form, &c.Score.form})
+    ResumeStep([w] { w->Hide(); });
+  ResumeStep([&] {
+    c.g_bAway = true;
+    c.g_nPlayTime = 0;
+  });
+  // Only F1 reaches the plug-in from the canvases.
+  ResumeStep([&] {
+    if (c.Prop_GameDllState > 0 && c.props.plugin) c.props.plugin->SetKeyDown(ui::key::kF1);
+  });
+  ResumeStep([&] { c.g_bBossKey = true; });
+  ResumeStep([&] { c.MainForm.form.SetWindowState(ui::WindowState::Minimized); });
+  ResumeStep([&] { session::MinimizeHall(c); });
 }
 
 }  // namespace table

@@ -1,6 +1,6 @@
 // The table window's own mechanics: the painted frame with its close,
 // minimise and drag controls, the restore handler, the boss key on the card
-// canvas and the exit button's toggle of frmExit.
+// canvases.
 #pragma once
 
 #include "session/client.h"
@@ -16,12 +16,10 @@ void WireFrame(session::Client& c);
 // The window was resized to a state other than minimised (the first showing
 // included): to the front, lobby minimised, the away state ended.
 void Form_Resize(session::Client& c);
-// Keys on the card canvas: Alt then C opens the chat history; F1 is the
-// boss key (away state, windows hidden, table and lobby minimised), each
-// step going on after a failed one.
+// Keys on the card canvas Pic1 (and F1 on the background canvas Pic2): Alt
+// then C opens the chat history; F1 is the boss key (away state, windows
+// closed, table and lobby minimised), each step going on after a failed one;
+// Escape acts as the exit button.
 void Pic1_KeyDown(session::Client& c, int keyCode);
-// AnNiu(8), ImgClose(0) and Escape: hide frmExit when open, else centre and
-// show it. Its pictures by game state come with the exit dialogs issue.
-void ToggleExitDialog(session::Client& c);
 
 }  // namespace table

@@ -1,5 +1,6 @@
 #include "table/layout.h"
 
+#include "table/buttons.h"
 #include "table/frame.h"
 #include "table/pictures.h"
 #include "table/play.h"
@@ -346,6 +347,7 @@ void LayoutTable(Client& c) {
   LayoutPlayArea(c);
   // Every card widget and button exists now: the card play's handlers.
   WirePlay(c);
+  WireButtons(c);
 }
 
 }  // namespace table

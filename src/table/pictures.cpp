@@ -31,6 +31,11 @@ int OperationId(int entry) {
   return entry >= 0 && entry < static_cast<int>(full.Operation.size()) ? full.Operation[entry] : -1;
 }
 
+int DialogButtonId(int entry) {
+  static const media::ImageTables full = media::BuildImageTables(1.0f);
+  return entry >= 0 && entry < static_cast<int>(full.dialogButton.size()) ? full.dialogButton[entry] : -1;
+}
+
 int AvatarId(int n) {
   static const media::ImageTables full = media::BuildImageTables(1.0f);
   return n >= 0 && n < static_cast<int>(full.avatar.size()) ? full.avatar[n] : -1;

@@ -12,6 +12,7 @@ bool LoadPic(session::Client& c, platform::ui::Image* img, int id);
 // Ids from the tables, at the client's layout scale.
 int AnNiuId(const session::Client& c, int entry);  // entries 0-19
 int OperationId(int entry);                        // entries 0-14
+int DialogButtonId(int entry);                     // dialog buttons 0-7
 int AvatarId(int n);                               // avatars 0-19
 int MarkerId(int entry);                           // ready marks 0-3
 

@@ -95,6 +95,8 @@ int Child::Wait() {
 }
 
 void Child::Stop() {
+  if (in >= 0) ::close(in);
+  in = -1;
   if (pid > 0) {
     ::kill(-pid, SIGTERM);
     for (int k = 0; k < 50; ++k) {
@@ -215,7 +217,8 @@ void BotTableTest::StartServer(int turnSeconds, int firstSeed) {
   FAIL() << "the server did not start";
 }
 
-void BotTableTest::StartLobby(const std::string& caption, bool hall) {
+void BotTableTest::StartLobby(const std::string& caption, bool hall,
+                              const std::vector<std::pair<std::string, std::string>>& env) {
   automationPath_ = dir_ + "/automation.sock";
   std::vector<std::string> argv = {Bin("tarnel-lobby"),
                                    "--caption",
@@ -243,11 +246,13 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall) {
     std::filesystem::copy_file(Bin("chat.txt"), program + "/chat.txt",
                                std::filesystem::copy_options::overwrite_existing, ec);
   argv.push_back(program + "/tarnel");
-  ASSERT_TRUE(lobby_.Start(argv, {{"XDG_RUNTIME_DIR", dir_},
-                                  {"SDL_VIDEODRIVER", "dummy"},
-                                  {"SDL_AUDIODRIVER", "dummy"},
-                                  {"TARNEL_SCREEN", "1024x768"},
-                                  {"TARNEL_AUTOMATION", automationPath_}}));
+  std::vector<std::pair<std::string, std::string>> all = {{"XDG_RUNTIME_DIR", dir_},
+                                                          {"SDL_VIDEODRIVER", "dummy"},
+                                                          {"SDL_AUDIODRIVER", "dummy"},
+                                                          {"TARNEL_SCREEN", "1024x768"},
+                                                          {"TARNEL_AUTOMATION", automationPath_}};
+  all.insert(all.end(), env.begin(), env.end());  // set in order: the later wins
+  ASSERT_TRUE(lobby_.Start(argv, all));
   ASSERT_TRUE(automation_.Connect(automationPath_, 20000));
 }
 

@@ -98,8 +98,10 @@ class BotTableTest : public ::testing::Test {
   // n-th attempt runs with seed firstSeed + n.
   void StartServer(int turnSeconds, int firstSeed);
   // The lobby (hall mode or not, with its window caption) starting tarnel;
-  // connects to the automation endpoint.
-  void StartLobby(const std::string& caption, bool hall);
+  // connects to the automation endpoint. `env` adds to or overrides the
+  // client's environment (the SDL dummy drivers, a 1024 x 768 screen).
+  void StartLobby(const std::string& caption, bool hall,
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
   // Polls the server's and the lobby's output until `done`, calling `each`
   // between tries, every pollMs_.
@@ -108,7 +110,8 @@ class BotTableTest : public ::testing::Test {
   std::string Bin(const char* name) const { return BinIn(binDir_, name); }
 
   std::string dirPrefix_, binDir_;
-  // The server's standard input stays open for its console commands.
+  // The server's standard input stays open for its console commands (say,
+  // notice, gold).
   bool keepServerInput_ = false;
   std::string dir_, automationPath_;
   int port_ = 0;
