@@ -79,21 +79,27 @@ const SdlSoundDevice::Sound* SdlSoundDevice::Load(const std::string& path) {
   Uint8* data = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV(path.c_str(), &spec, &data, &len)) return nullptr;
-  SDL_AudioStream* stream =
-      SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, static_cast<Uint8>(channels_),
-                         frequency_);
+  SDL_AudioCVT cvt;
+  const int build = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+                                      static_cast<Uint8>(channels_), frequency_);
   auto sound = std::make_unique<Sound>();
-  bool ok = stream != nullptr && SDL_AudioStreamPut(stream, data, static_cast<int>(len)) == 0 &&
-            SDL_AudioStreamFlush(stream) == 0;
+  bool ok = build >= 0;
   if (ok) {
-    const int bytes = SDL_AudioStreamAvailable(stream);
-    const size_t frameBytes = sizeof(float) * static_cast<size_t>(channels_);
-    sound->samples.resize(static_cast<size_t>(bytes) / sizeof(float));
-    const int got = SDL_AudioStreamGet(stream, sound->samples.data(), bytes);
-    ok = got >= 0;
-    if (ok) sound->samples.resize(static_cast<size_t>(got) / frameBytes * channels_);
+    // The whole file in one pass (SDL_AudioStream of this SDL drops part of
+    // a resampled tail).
+    std::vector<Uint8> buf(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
+    std::memcpy(buf.data(), data, len);
+    cvt.buf = buf.data();
+    cvt.len = static_cast<int>(len);
+    ok = build == 0 || SDL_ConvertAudio(&cvt) == 0;
+    if (ok) {
+      const int bytes = build == 0 ? static_cast<int>(len) : cvt.len_cvt;
+      const size_t frameBytes = sizeof(float) * static_cast<size_t>(channels_);
+      const size_t frames = static_cast<size_t>(bytes) / frameBytes;
+      sound->samples.resize(frames * static_cast<size_t>(channels_));
+      std::memcpy(sound->samples.data(), buf.data(), frames * frameBytes);
+    }
   }
-  if (stream) SDL_FreeAudioStream(stream);
   SDL_FreeWAV(data);
   if (!ok) return nullptr;
   return cache_.emplace(path, std::move(sound)).first->second.get();
@@ -130,8 +136,13 @@ SoundResult SdlSoundDevice::SetAttenuation(int hundredthsDb) {
 }
 
 SdlSoundDevice::Progress SdlSoundDevice::GetProgress() const {
-  return {serial_, started_.load(std::memory_order_acquire), startedAt_.load(std::memory_order_acquire),
-          frames_.load(std::memory_order_acquire)};
+  Progress p;
+  p.requested = serial_;
+  p.started = started_.load(std::memory_order_acquire);
+  p.startedAt = startedAt_.load(std::memory_order_relaxed);
+  p.startedFrame = startedFrame_.load(std::memory_order_relaxed);
+  p.frames = frames_.load(std::memory_order_acquire);
+  return p;
 }
 
 void SdlSoundDevice::Callback(void* self, uint8_t* stream, int len) {
@@ -142,7 +153,6 @@ void SdlSoundDevice::Callback(void* self, uint8_t* stream, int len) {
 }
 
 void SdlSoundDevice::Mix(float* out, int frames) {
-  const uint64_t blockStart = SDL_GetPerformanceCounter();
   // A copy taken while the main loop was writing is dropped: the block plays
   // on with what it had, and the next block tries again.
   const uint32_t s1 = seq_.load(std::memory_order_acquire);
@@ -158,7 +168,8 @@ void SdlSoundDevice::Mix(float* out, int frames) {
         playingLoop_ = loop;
         playingSerial_ = serial;
         position_ = 0;
-        startedAt_.store(blockStart, std::memory_order_relaxed);
+        startedAt_.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
+        startedFrame_.store(frames_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         started_.store(serial, std::memory_order_release);
       }
       playingGain_ = gain;

@@ -41,12 +41,14 @@ class SdlSoundDevice final : public SoundDevice {
 
   // For tests and the latency benchmark. The serial of the latest Play or
   // Stop asked for; the serial the callback has taken up, with the
-  // performance counter (SDL_GetPerformanceCounter) at the start of the
-  // block that took it up; and the frames produced so far.
+  // performance counter (SDL_GetPerformanceCounter) when it took it up and
+  // the frame (counted over all blocks the callback filled) where the new
+  // sound's first sample went; and the frames filled so far.
   struct Progress {
     uint32_t requested = 0;
     uint32_t started = 0;
     uint64_t startedAt = 0;
+    uint64_t startedFrame = 0;
     uint64_t frames = 0;
   };
   Progress GetProgress() const;
@@ -93,6 +95,7 @@ class SdlSoundDevice final : public SoundDevice {
   size_t position_ = 0;
   std::atomic<uint32_t> started_{0};
   std::atomic<uint64_t> startedAt_{0};
+  std::atomic<uint64_t> startedFrame_{0};
   std::atomic<uint64_t> frames_{0};
 };
 
