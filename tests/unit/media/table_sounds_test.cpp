@@ -177,6 +177,14 @@ TEST_F(TableSounds, SwitchesGateTheirSounds) {
     ASSERT_FALSE(t.Ticks(20 * 8).has_value());
     EXPECT_EQ(prompts(), voice ? 6 : 0) << voice;  // at 5, 4, 3, 2, 1 and 0
   }
+  // The ready clock turns red below 6 but gives no prompt.
+  c().g_bVoice = true;
+  t.sound.calls.clear();
+  c().Ready_Flag = true;
+  c().g_nClock = 7;
+  ASSERT_FALSE(t.Ticks(20 * 7).has_value());
+  EXPECT_EQ(c().g_nClock, 0);
+  EXPECT_EQ(prompts(), 0);
 }
 
 TEST_F(TableSounds, VoiceNamesFromTheServerMustBePlainNames) {
