@@ -229,11 +229,16 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall) {
                              std::filesystem::copy_options::overwrite_existing, ec);
   ASSERT_FALSE(ec) << Bin("tarnel") << ": " << ec.message();
   argv.push_back(program + "/tarnel");
-  ASSERT_TRUE(lobby_.Start(argv, {{"XDG_RUNTIME_DIR", dir_},
-                                  {"SDL_VIDEODRIVER", "dummy"},
-                                  {"SDL_AUDIODRIVER", "dummy"},
-                                  {"TARNEL_SCREEN", "1024x768"},
-                                  {"TARNEL_AUTOMATION", automationPath_}}));
+  // Its sounds, in the build's common/ beside the program folder.
+  std::filesystem::create_directory_symlink(std::filesystem::absolute(Bin("tarnel")).parent_path() / ".." / "common",
+                                            dir_ + "/common", ec);
+  std::vector<std::pair<std::string, std::string>> env = {{"XDG_RUNTIME_DIR", dir_},
+                                                          {"SDL_VIDEODRIVER", "dummy"},
+                                                          {"SDL_AUDIODRIVER", "dummy"},
+                                                          {"TARNEL_SCREEN", "1024x768"},
+                                                          {"TARNEL_AUTOMATION", automationPath_}};
+  env.insert(env.end(), clientEnv_.begin(), clientEnv_.end());
+  ASSERT_TRUE(lobby_.Start(argv, env));
   ASSERT_TRUE(automation_.Connect(automationPath_, 20000));
 }
 

@@ -103,6 +103,8 @@ class BotTableTest : public ::testing::Test {
 
   std::string Bin(const char* name) const { return BinIn(binDir_, name); }
 
+  // More environment for the client, after (and so over) the defaults.
+  std::vector<std::pair<std::string, std::string>> clientEnv_;
   std::string dirPrefix_, binDir_;
   std::string dir_, automationPath_;
   int port_ = 0;
