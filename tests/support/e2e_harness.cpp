@@ -230,8 +230,8 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall) {
   ASSERT_FALSE(ec) << Bin("tarnel") << ": " << ec.message();
   argv.push_back(program + "/tarnel");
   // Its sounds, in the build's common/ beside the program folder.
-  std::filesystem::create_directory_symlink(std::filesystem::absolute(Bin("tarnel")).parent_path() / ".." / "common",
-                                            dir_ + "/common", ec);
+  std::filesystem::create_directory_symlink(
+      std::filesystem::absolute(Bin("tarnel")).parent_path() / ".." / "common", dir_ + "/common", ec);
   std::vector<std::pair<std::string, std::string>> env = {{"XDG_RUNTIME_DIR", dir_},
                                                           {"SDL_VIDEODRIVER", "dummy"},
                                                           {"SDL_AUDIODRIVER", "dummy"},

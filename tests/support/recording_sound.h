@@ -63,13 +63,13 @@ class RecordingSound final : public SoundDevice {
     return p.empty() ? "" : p.back();
   }
 
-  bool refuseOpen = false;            // Open() finds no device
-  bool failing = false;               // every operation on the open device fails
-  std::set<std::string> unreadable;   // paths whose file cannot be read
+  bool refuseOpen = false;           // Open() finds no device
+  bool failing = false;              // every operation on the open device fails
+  std::set<std::string> unreadable;  // paths whose file cannot be read
   std::vector<Call> calls;
-  std::string playing;                // the sound heard now ("" silence)
+  std::string playing;  // the sound heard now ("" silence)
   bool looping = false;
-  int attenuation = 0;                // hundredths of a dB on the current sound
+  int attenuation = 0;  // hundredths of a dB on the current sound
 
  protected:
   SoundResult SetAttenuation(int hundredthsDb) override {

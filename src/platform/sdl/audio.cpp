@@ -15,7 +15,9 @@ constexpr int kBlockFrames = 512;
 
 }  // namespace
 
-SdlSoundDevice::~SdlSoundDevice() { Close(); }
+SdlSoundDevice::~SdlSoundDevice() {
+  Close();
+}
 
 bool SdlSoundDevice::Open() {
   if (device_ != 0) return true;

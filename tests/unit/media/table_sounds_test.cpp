@@ -1,12 +1,13 @@
 // The table's sounds on a recording channel: what plays when, under which
 // switch, with the special play's second sound on the virtual clock.
+#include "media/table_sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "media/table_sounds.h"
 #include "protocol/dispatch.h"
 #include "session/startup.h"
 #include "support/play_builders.h"
@@ -31,7 +32,9 @@ class TableSounds : public ::testing::Test {
     }
   }
   session::Client& c() { return t.c(); }
-  void Dispatch(const Msg& m) { ASSERT_FALSE(t.Catch([&] { protocol::Dispatch(c(), m); }).has_value()); }
+  void Dispatch(const Msg& m) {
+    ASSERT_FALSE(t.Catch([&] { protocol::Dispatch(c(), m); }).has_value());
+  }
   std::string Common(const std::string& rel) const { return t.folder.Path() + "/../common/" + rel; }
   // Seat 4 (display position 2) plays four aces (type 10), the two black
   // aces (12) or a type-11 play.

@@ -122,7 +122,8 @@ TEST_F(DiskChannel, SamplesAreTheFilesScaledByTheAttenuation) {
     double gain;
     uint64_t at = 0;
   };
-  std::vector<Case> cases = {{0, std::pow(10.0, -30.0 / 20)}, {3000, 1.0}, {2000, std::pow(10.0, -10.0 / 20)}};
+  std::vector<Case> cases = {
+      {0, std::pow(10.0, -30.0 / 20)}, {3000, 1.0}, {2000, std::pow(10.0, -10.0 / 20)}};
   for (Case& k : cases) {
     ASSERT_EQ(dev_.Play(file, false), SoundResult::kDone);
     ASSERT_EQ(dev_.Volume(k.v), SoundResult::kDone);
@@ -188,7 +189,8 @@ TEST_F(DiskChannel, ALoopRepeatsANewPlayCutsItAndStopGivesSilence) {
 TEST_F(DiskChannel, OtherRatesAndMonoAreConvertedOnce) {
   ASSERT_TRUE(dev_.Open());
   std::vector<int16_t> mono;
-  for (int i = 0; i < 22050 / 2; ++i) mono.push_back(static_cast<int16_t>(16000 * std::sin(2 * M_PI * 300 * i / 22050.0)));
+  for (int i = 0; i < 22050 / 2; ++i)
+    mono.push_back(static_cast<int16_t>(16000 * std::sin(2 * M_PI * 300 * i / 22050.0)));
   const std::string file = Wave("mono.wav", 22050, 1, mono);
   ASSERT_EQ(dev_.Play(file, false), SoundResult::kDone);
   const uint64_t at = Played(kRate);
