@@ -101,8 +101,9 @@ void Table::Refuse(int seat, const char* why) {
 // Type 20, player information about seat `about`, addressed to seat `to`:
 // byte 6 the addressee's own seat, 16-47 nickname (GBK), 48-63 face, 64 sex,
 // 72-79 title, 96-103 gold, 112-127 level title, 160-167 wins and losses,
-// 168-183 account, 184-207 group, 208 ready, 226 the described seat,
-// 234-237 the wealth factor, 255 no prop plug-in.
+// 168-183 account, 184-207 group, 208 ready, 210-217 and 218-225 the voice
+// (voice1, voice2), 226 the described seat, 234-237 the wealth factor, 255
+// no prop plug-in.
 Msg Table::PlayerInfo(int about, int to) const {
   const Seat& s = seats_[about];
   const Player& p = *s.player;
@@ -119,6 +120,10 @@ Msg Table::PlayerInfo(int about, int to) const {
   PutField(m, 168, 16, p.name);
   PutField(m, 184, 24, ToGbk("Tarnel"));
   m[208] = s.ready ? 1 : 0;
+  // The table plays voices named v + voice1 + voice2 + sex + ...: the
+  // sound set has "tn" + "a" and "tn" + "b" with sex 1; neighbours differ.
+  PutField(m, 210, 8, "tn");
+  PutField(m, 218, 8, about % 2 == 0 ? "a" : "b");
   m[226] = SeatMask(about);
   PutU32LE(m, 234, settings_.wealth);
   m[255] = 1;

@@ -1,8 +1,9 @@
 // tarnel: the table client. The lobby starts it with the launch command line
 // (usually one argument; several are joined by single spaces). main() wires
 // the real platform (event loop, TCP socket, lobby link, SDL backend,
-// message boxes, prop plug-in loader, embedded pictures, automation endpoint)
-// to one Client and runs the loop until the program ends.
+// message boxes, sound device, prop plug-in loader, embedded pictures,
+// automation endpoint) to one Client and runs the loop until the program
+// ends.
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/loop.h"
 #include "platform/paths.h"
 #include "platform/plugin.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/backend.h"
 #include "platform/socket.h"
 #include "session/client.h"
@@ -62,12 +64,15 @@ int main(int argc, char** argv) {
   }
   ForwardingMessageBoxes boxes;
   media::PictureCache pictures;
+  // Opened by the start-up; outlives the client.
+  platform::sdl::SdlSoundDevice sound;
 
   session::Services services;
   services.loop = &loop;
   services.socket = &socket;
   services.lobby = lobby.get();
   services.messageBoxes = &boxes;
+  services.sound = &sound;
   services.loadPlugin = [](const std::string& path, std::string* reason, bool* retry) {
     return platform::LoadPropPlugin(path, reason, retry);
   };

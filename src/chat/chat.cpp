@@ -1,5 +1,7 @@
 #include "chat/chat.h"
 
+#include <cctype>
+
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -59,25 +61,15 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
     s.replace(at, from.size(), to);
 }
 
-bool SafeNamePart(std::string_view s) {
-  for (char ch : s) {
-    const bool ok =
-        (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-// Voice folder + "v" + voice1 + voice2 + sex + voiceNo of the sender, then
-// the letter of byte 13, the number of byte 15 and ".wav". The pieces come
-// from the server: anything outside [0-9A-Za-z_] makes no file name, and
-// then nothing plays.
+// The sender's voice prefix (voice folder + "v" + voice1 + voice2 + sex +
+// voiceNo), then the letter of byte 13, the number of byte 15 and ".wav".
+// The pieces come from the server: a prefix or letter outside
+// [0-9A-Za-z_] makes no file name, and then nothing plays.
 void PlayChatVoice(Client& c, int d, uint8_t letter, uint8_t number) {
-  const session::UserInfo& u = c.userinfo[d];
-  const std::string name = "v" + u.voice1 + u.voice2 + std::to_string(u.sex) + std::to_string(u.voiceNo) +
-                           std::string(1, static_cast<char>(letter)) + std::to_string(number);
-  if (!SafeNamePart(name)) return;
-  media::PlayEffect(c, "\\..\\common\\qevra\\" + name + ".wav");
+  const std::string prefix = media::VoicePrefix(c, d);
+  const bool plainLetter = std::isalnum(letter) || letter == '_';
+  if (prefix.empty() || !plainLetter) return;
+  media::PlayEffect(c, prefix + static_cast<char>(letter) + std::to_string(number) + ".wav");
 }
 
 void EnterPressed(Client& c) {

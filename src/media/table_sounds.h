@@ -1,6 +1,8 @@
-// The sounds the table's start-up, tick and shutdown ask for, by name. The
-// sound device and the wave files come with the sound issue; until then
-// these switch nothing on and play nothing.
+// The table's sounds on its one sound channel (c.services.sound): the
+// background loop, the effects, the prompt, the play voices and their
+// delayed second sound. Paths are written the system's way, relative to the
+// program folder ("\..\common\pk\sys150.wav"); the sound files live in the
+// sibling folder common/ (music, pk, voices, qevra).
 #pragma once
 
 #include <string>
@@ -9,21 +11,36 @@
 
 namespace media {
 
-// Start-up: builds the sound list, opens the device and plays the start
-// sound. Plays nothing yet.
+// The voice folder, relative to the program folder.
+inline constexpr const char* kVoiceFolder = "\\..\\common\\qevra\\";
+
+// Start-up: all three switches on, the sound list and the voice folder
+// filled, the device opened (no device: g_bVoice off), then the background
+// loop at full volume.
 void OpenSoundsAndPlayStart(session::Client& c);
-// The clock's warning sound (sound list entry 6). Plays nothing yet.
+// The clock's warning sound (sound list entry 6), once, full volume. The
+// caller checks g_bVoice.
 void PlayWarning(session::Client& c);
-// Shutdown: stops the music and the sound effects. Nothing plays yet.
+// Shutdown: the channel stops.
 void StopAllSounds(session::Client& c);
 // The settings window's music switch took effect: on plays the background
-// loop again, off stops it. Plays nothing until the sound device exists.
+// loop again, off stops the channel.
 void MusicSwitched(session::Client& c);
-// A sound effect played once, followed by full volume; `relPath` is relative
-// to the program folder as the system writes it ("\..\common\pk\sys150.wav").
-// Until the sound device exists the request is only recorded in
-// c.media.effects (the latest kRecordedEffects of them).
-inline constexpr size_t kRecordedEffects = 256;
+// A sound played once at full volume, whatever the switches say (callers
+// check the switch that governs their sound): stops the current sound
+// first. `relPath` is relative to the program folder as the system writes it.
 void PlayEffect(session::Client& c, const std::string& relPath);
+// The voice of a play broadcast by the player at display position p with
+// combination type `type`: a special play (10, 11, 12) gives the player's
+// own voice and, 500 ms later through TimerMusic, a second sound; any other
+// type the play sound. Checks the switches itself.
+void PlayVoice(session::Client& c, int p, int type);
+// The voice folder path + "v" + voice1 + voice2 + sex + voiceNo of the
+// player at display position p, relative to the program folder: the start
+// of that player's voice file names. Empty when a part from the server is
+// not a plain name ([0-9A-Za-z_]): then no voice of that player plays.
+std::string VoicePrefix(const session::Client& c, int p);
+// TimerMusic's tick: the pending second sound, once, full volume.
+void TimerMusic_Timer(session::Client& c);
 
 }  // namespace media

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/message_boxes.h"
 #include "platform/plugin.h"
 #include "platform/socket.h"
+#include "platform/sound.h"
 #include "platform/ui/desktop.h"
 #include "protocol/message.h"
 #include "results/result_forms.h"
@@ -40,6 +42,8 @@ struct Services {
   platform::Socket* socket = nullptr;
   platform::LobbyLink* lobby = nullptr;
   platform::MessageBoxes* messageBoxes = nullptr;
+  // The sound channel; nullptr: there is no sound device.
+  platform::SoundDevice* sound = nullptr;
   // Loads the prop plug-in from an absolute path (nullptr: not available;
   // *retry set when a later attempt may succeed).
   std::function<std::unique_ptr<platform::PropPlugin>(const std::string& path, std::string* why, bool* retry)>
@@ -168,10 +172,14 @@ struct PropsState {
   std::array<double, 4> amounts{};
 };
 
-// Sound requests. The sound device comes with the sound issue; until then
-// the effects asked for are only recorded.
+// Sounds: the sound list filled at start (entries 1 to 6, program folder
+// included), the voice folder, and the special play's delayed second sound.
 struct MediaState {
-  std::vector<std::string> effects;
+  std::array<std::string, 7> soundList{};
+  std::string voiceFolder;
+  std::string pendingSecond;  // played by TimerMusic; empty: nothing
+  int voicePos = 0;           // display position of the latest special play
+  std::mt19937 random{std::random_device{}()};
 };
 
 // Settlement store (the settlement issue owns its display).

@@ -32,11 +32,12 @@ bool Due(Client& c, int k, int threshold, bool flag) {
   return true;
 }
 
-void ShowClock(Client& c, int warnBelow) {
+// The turn clock prompts below 6 seconds; the ready clock only turns red.
+void ShowClock(Client& c, int warnBelow, bool prompt) {
   ui::Label* n = c.MainForm.Number;
   n->SetCaption(std::to_string(c.g_nClock));
   if (c.g_nClock < warnBelow) {
-    if (c.g_bVoice) media::PlayWarning(c);
+    if (prompt && c.g_bVoice) media::PlayWarning(c);
     n->SetForeColor(kClockRed);
   } else {
     n->SetForeColor(kClockGreen);
@@ -112,7 +113,7 @@ void TurnClockStep(Client& c) {
   table::MainForm& f = c.MainForm;
   if (c.g_nClock >= 1) {
     --c.g_nClock;
-    ShowClock(c, 6);
+    ShowClock(c, 6, true);
   } else {
     for (int j = 0; j < 3; ++j) f.Operation[j]->SetVisible(false);
     if (c.g_bTurnActive) {
@@ -147,7 +148,7 @@ void ReadyClockStep(Client& c) {
   table::MainForm& f = c.MainForm;
   if (c.g_nClock >= 1) {
     --c.g_nClock;
-    ShowClock(c, 6);
+    ShowClock(c, 6, false);
   } else {
     f.Number->SetVisible(false);
     f.Time_Img->SetVisible(false);

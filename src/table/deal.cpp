@@ -1,7 +1,6 @@
 // The card layer's messages: the deal (type 1), the ace call opening and its
 // answers (types 2 and 3) and the play broadcast (type 6).
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "media/table_sounds.h"
@@ -102,20 +101,6 @@ void ShowMultiple(Client& c, uint32_t m) {
   }
   f.lblBeishu->SetVisible(true);
   f.lblBeishu->ZOrder(0);
-}
-
-// Voice folder + "v" + voice1 + voice2 + sex + voiceNo + "05.wav" (type 10),
-// "04.wav" (11) or "07.wav" (12). The parts come from the server: a part
-// with anything but [0-9A-Za-z_] makes no file name (the voice is skipped).
-std::string SpecialVoice(const Client& c, int p, int type) {
-  static constexpr const char* kEnd[3] = {"05.wav", "04.wav", "07.wav"};
-  if (p < 0 || p > 3 || type < 10 || type > 12) return {};
-  const session::UserInfo& u = c.userinfo[p];
-  for (const std::string* part : {&u.voice1, &u.voice2})
-    for (char ch : *part)
-      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return {};
-  return "\\..\\common\\voices\\v" + u.voice1 + u.voice2 + std::to_string(u.sex) + std::to_string(u.voiceNo) +
-         kEnd[type - 10];
 }
 
 }  // namespace
@@ -346,14 +331,7 @@ void ShowPlay(Client& c, const protocol::Msg& msg) {
   // 1.
   if (rules::EndsTrick(msg[15])) c.play.table.ResetTrick();
   // 2. The special play's voice of the acting player, or the play sound.
-  if (type > 9) {
-    if (c.g_bVoice && c.g_bSound) {
-      const std::string file = SpecialVoice(c, p, type);
-      if (!file.empty()) media::PlayEffect(c, file);
-    }
-  } else if (c.g_bSound) {
-    media::PlayEffect(c, "\\..\\common\\voices\\sys070.wav");
-  }
+  media::PlayVoice(c, p, type);
   // 3. The multiple.
   const uint32_t m = protocol::ReadU32BE(msg, 68);
   if (static_cast<int64_t>(m) != c.play.g_nMultiple) {

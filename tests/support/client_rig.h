@@ -1,9 +1,9 @@
 // A Client for benchmarks and fuzz targets (no GoogleTest): the virtual
 // clock, the in-memory socket, the recording lobby link, message boxes that
-// show nothing, the embedded pictures and a private folder for the program
-// and the single-instance lock. Header-only, so targets that do not link the
-// test support library can use it with fake_socket.cpp and
-// recording_lobby_link.cpp.
+// show nothing, a recording sound channel, the embedded pictures and a
+// private folder for the program and the single-instance lock. Header-only,
+// so targets that do not link the test support library can use it with
+// fake_socket.cpp and recording_lobby_link.cpp.
 #pragma once
 
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "session/startup.h"
 #include "support/fake_socket.h"
 #include "support/recording_lobby_link.h"
+#include "support/recording_sound.h"
 
 namespace testing_client {
 
@@ -59,6 +60,7 @@ class ClientRig {
     s.socket = &socket;
     s.lobby = &lobby;
     s.messageBoxes = &boxes;
+    s.sound = &sound;
     if (options.sharedPictures)
       s.loadPicture = [](int id) { return SharedPictures().Get(id); };
     else
@@ -88,6 +90,7 @@ class ClientRig {
   platform::FakeSocket socket{*loop};
   platform::RecordingLobbyLink lobby{loop.get()};
   SilentBoxes boxes;
+  platform::RecordingSound sound{loop.get()};
   media::PictureCache pictures;
   std::string folder;
   std::unique_ptr<session::Client> client;

@@ -246,12 +246,17 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall,
     std::filesystem::copy_file(Bin("chat.txt"), program + "/chat.txt",
                                std::filesystem::copy_options::overwrite_existing, ec);
   argv.push_back(program + "/tarnel");
+  // Its sounds, in the build's common/ beside the program folder.
+  std::filesystem::create_directory_symlink(
+      std::filesystem::absolute(Bin("tarnel")).parent_path() / ".." / "common", dir_ + "/common", ec);
   std::vector<std::pair<std::string, std::string>> all = {{"XDG_RUNTIME_DIR", dir_},
                                                           {"SDL_VIDEODRIVER", "dummy"},
                                                           {"SDL_AUDIODRIVER", "dummy"},
                                                           {"TARNEL_SCREEN", "1024x768"},
                                                           {"TARNEL_AUTOMATION", automationPath_}};
-  all.insert(all.end(), env.begin(), env.end());  // set in order: the later wins
+  // Set in order: the later wins.
+  all.insert(all.end(), clientEnv_.begin(), clientEnv_.end());
+  all.insert(all.end(), env.begin(), env.end());
   ASSERT_TRUE(lobby_.Start(argv, all));
   ASSERT_TRUE(automation_.Connect(automationPath_, 20000));
 }

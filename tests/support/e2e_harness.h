@@ -109,6 +109,8 @@ class BotTableTest : public ::testing::Test {
 
   std::string Bin(const char* name) const { return BinIn(binDir_, name); }
 
+  // More environment for the client, after (and so over) the defaults.
+  std::vector<std::pair<std::string, std::string>> clientEnv_;
   std::string dirPrefix_, binDir_;
   // The server's standard input stays open for its console commands (say,
   // notice, gold).

@@ -63,6 +63,7 @@ struct Player {
   bool ready = false;
   bool noPlugin = false;
   uint32_t wins = 3, losses = 2;
+  std::string voice1 = {}, voice2 = {};
 
   Msg Build() const {
     Msg m = Make(20, ownSeat);
@@ -77,6 +78,8 @@ struct Player {
     PutBytes(m, 168, account);
     PutGbk(m, 184, 24, group);
     m[208] = ready ? 1 : 0;
+    PutBytes(m, 210, voice1);
+    PutBytes(m, 218, voice2);
     m[226] = seat;
     PutU32LE(m, 234, wealth);
     m[255] = noPlugin ? 1 : 0;

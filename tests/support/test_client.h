@@ -1,7 +1,8 @@
 // A Client built for tests: the virtual clock, the in-memory socket, the
-// recording lobby link and message boxes, the embedded pictures, a private
-// runtime folder, and a forced screen size. Helpers start the table with a
-// launch command line, move time on in ticks and catch the program's end.
+// recording lobby link, message boxes and sound channel, the embedded
+// pictures, a private runtime folder, and a forced screen size. Helpers
+// start the table with a launch command line, move time on in ticks and
+// catch the program's end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "support/fake_socket.h"
 #include "support/recording_lobby_link.h"
 #include "support/recording_message_boxes.h"
+#include "support/recording_sound.h"
 
 namespace testing_client {
 
@@ -79,6 +81,7 @@ class TestClient {
     s.socket = &socket;
     s.lobby = &lobby;
     s.messageBoxes = &boxes;
+    s.sound = &sound;
     s.loadPicture = [this](int id) { return pictures.Get(id); };
     s.loadDesignPicture = [](const std::string& name) { return media::DecodeDesignPicture(name); };
     s.programFolder = folder.Path();
@@ -137,6 +140,7 @@ class TestClient {
   platform::FakeSocket socket{*loop};
   platform::RecordingLobbyLink lobby{loop.get()};
   platform::RecordingMessageBoxes boxes;
+  platform::RecordingSound sound{loop.get()};
   TempFolder folder;
   media::PictureCache pictures;
   std::unique_ptr<session::Client> client;

@@ -420,9 +420,9 @@ TEST_F(ChatTest, AVoiceLinePlaysTheSendersVoiceFileWhenItsNameIsSafe) {
     m[15] = number;
     return m;
   };
-  c().media.effects.clear();
+  t.sound.calls.clear();
   protocol::Dispatch(c(), voice(2, 'x', 7));
-  EXPECT_EQ(c().media.effects, std::vector<std::string>{"\\..\\common\\qevra\\vaB12x7.wav"});
+  EXPECT_EQ(t.sound.Played(), std::vector<std::string>{t.folder.Path() + "/../common/qevra/vaB12x7.wav"});
   // The local player's own line, a letter that is no name character, and a
   // voice text from the server that could leave the folder play nothing.
   c().userinfo[0].voice1 = "a";
@@ -434,7 +434,7 @@ TEST_F(ChatTest, AVoiceLinePlaysTheSendersVoiceFileWhenItsNameIsSafe) {
   Msg noVoice = voice(2, 'x', 7);
   noVoice[9] = 0;
   protocol::Dispatch(c(), noVoice);
-  EXPECT_EQ(c().media.effects.size(), 1u);
+  EXPECT_EQ(t.sound.Played().size(), 1u);
 }
 
 TEST_F(ChatTest, AType19PropMessageNeverReachesTheChat) {

@@ -754,34 +754,38 @@ TEST_F(PlayTest, StartAfterAnnouncedSeatChangeRunsTheShuffleAnimation) {
 
 namespace {
 
-TEST_F(PlayTest, CardSoundsFollowTheSoundSwitchAndVoiceNamesAreChecked) {
+TEST_F(PlayTest, CardSoundsFollowTheSoundSwitch) {
+  const std::string common = t.folder.Path() + "/../common/";
+  auto& sound = t.sound;
+  sound.calls.clear();
   c().g_bSound = false;
   Deal({kHand.begin(), kHand.begin() + 1});
-  EXPECT_TRUE(c().media.effects.empty());
-  c().g_bSound = true;
-  c().g_bVoice = true;
-  Deal({kHand.begin() + 1, kHand.end()});
-  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\voices\\sys010.wav");
   FollowSingle(9, S);
-  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\voices\\sys070.wav");
   LeftClick(MakeCard(3, D, false, 1));
-  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\pk\\sys020.wav");
+  EXPECT_TRUE(sound.Played().empty());
   LeftClick(MakeCard(3, D, false, 1));
-  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\pk\\sys030.wav");
+  c().g_bSound = true;
+  Deal({kHand.begin() + 1, kHand.end()});
+  EXPECT_EQ(sound.LastPlayed(), common + "voices/sys010.wav");
+  FollowSingle(9, S);
+  EXPECT_EQ(sound.LastPlayed(), common + "qevra/sys070.wav");
+  LeftClick(MakeCard(3, D, false, 1));
+  EXPECT_EQ(sound.LastPlayed(), common + "pk/sys020.wav");
+  LeftClick(MakeCard(3, D, false, 1));
+  EXPECT_EQ(sound.LastPlayed(), common + "pk/sys030.wav");
+  const size_t before = sound.Played().size();
+  Press(1);
+  ASSERT_GT(sound.Played().size(), before);
+  EXPECT_EQ(sound.Played()[before], common + "pk/sys110.wav");
   Press(2);
-  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\pk\\sys080.wav");
-
-  // A special play: the player's own voice, built from its information.
-  c().userinfo[2].voice1 = "ab";
-  c().userinfo[2].voice2 = "7";
-  c().userinfo[2].sex = 1;
-  Dispatch(PlayBroadcast(4, 8, 2, {{14, C}, {14, D}, {14, H}, {14, S}}, 10));
-  EXPECT_EQ(c().media.effects.back(), "\\..\\common\\voices\\vab71005.wav");
-  // A name part that is no plain word makes no path: nothing plays.
-  const size_t before = c().media.effects.size();
-  c().userinfo[3].voice1 = "../x";
-  Dispatch(PlayBroadcast(8, 1, 2, {{14, C}, {14, S}}, 12));
-  EXPECT_EQ(c().media.effects.size(), before);
+  EXPECT_EQ(sound.LastPlayed(), common + "pk/sys080.wav");
+  // Every play is followed by full volume, and none of these loops.
+  for (size_t k = 0; k < sound.calls.size(); ++k) {
+    if (sound.calls[k].op != "play") continue;
+    EXPECT_FALSE(sound.calls[k].loop);
+    ASSERT_LT(k + 1, sound.calls.size());
+    EXPECT_EQ(sound.calls[k + 1], (platform::RecordingSound::Call{"volume", "", false, 0, sound.calls[k].at}));
+  }
 }
 
 }  // namespace

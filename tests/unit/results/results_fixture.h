@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "protocol/dispatch.h"
 #include "results/settlement.h"
 #include "support/msg_builders.h"
@@ -42,6 +43,8 @@ class ResultsTest : public ::testing::Test {
   }
 
   session::Client& c() { return t.c(); }
+  // The absolute path the sound channel gets for a path of the system's.
+  std::string SoundPath(const std::string& rel) const { return t.folder.Path() + platform::MapSeparators(rel); }
   std::optional<int> Dispatch(const Msg& m) {
     return t.Catch([&] { protocol::Dispatch(c(), m); });
   }

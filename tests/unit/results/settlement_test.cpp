@@ -368,7 +368,7 @@ TEST_F(ResultsTest, SettlementShowsTheWindowAndStartsTheReadyClock) {
   EXPECT_EQ(c().MainForm.Number->Top(), 105);
   EXPECT_FALSE(c().g_bSettling);
   EXPECT_TRUE(c().g_bNewGame);
-  EXPECT_EQ(c().media.effects, Lines{results::kWinSound});
+  EXPECT_EQ(t.sound.LastPlayed(), SoundPath(results::kWinSound));
   EXPECT_EQ(c().Hero.Num->Items(), Lines{"           1"});
 
   // The ready clock runs down and sends the start message at 0.
@@ -390,20 +390,15 @@ TEST_F(ResultsTest, EndSoundFollowsTheLocalResultAndTheSwitch) {
                {-1, true, {results::kEndSound}},
                {0, false, {}}};
   for (const auto& k : cases) {
-    c().media.effects.clear();
+    t.sound.calls.clear();
     c().g_bSound = k.sound;
     std::array<Result, 4> r = Records();
     if (k.winner >= 0) r[k.winner].result = 1;
     ASSERT_FALSE(Settle(r).has_value());
-    EXPECT_EQ(c().media.effects, k.effects) << k.winner << " " << k.sound;
+    Lines played;
+    for (const std::string& rel : k.effects) played.push_back(SoundPath(rel));
+    EXPECT_EQ(t.sound.Played(), played) << k.winner << " " << k.sound;
   }
-}
-
-TEST_F(ResultsTest, RecordedSoundRequestsStayBounded) {
-  c().media.effects.assign(media::kRecordedEffects, "older");
-  ASSERT_FALSE(Settle(Records()).has_value());
-  EXPECT_EQ(c().media.effects.size(), media::kRecordedEffects);
-  EXPECT_EQ(c().media.effects.back(), results::kEndSound);
 }
 
 TEST_F(ResultsTest, BossKeyKeepsTheWindowHiddenAndSpectatorsGetNoClock) {

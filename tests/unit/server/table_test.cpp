@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "table_support.h"
@@ -574,6 +575,18 @@ TEST_F(ServerTable, PlayerInformationForEverySeat) {
   EXPECT_EQ(server::GetField(info[0], 168, 16), "alice");
   EXPECT_EQ(server::GetU64LE(info[0], 96), 12345u);
   EXPECT_EQ(server::FromGbk(server::GetField(info[0], 112, 16)), "第一级");
+  // Every player carries a voice the sound set speaks: "v" + voice1 +
+  // voice2 + sex + voice number 0 + the special play's ending.
+  const std::string qevra = std::string(TARNEL_BIN_DIR) + "/../common/qevra/";
+  for (const Msg& m : info) {
+    const std::string voice1 = server::GetField(m, 210, 8), voice2 = server::GetField(m, 218, 8);
+    EXPECT_EQ(voice1, "tn");
+    EXPECT_EQ(voice2, (m[226] == 1 || m[226] == 4) ? "a" : "b");
+    for (const char* end : {"05.wav", "04.wav", "07.wav"}) {
+      const std::string file = qevra + "v" + voice1 + voice2 + std::to_string(m[64]) + "0" + end;
+      EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    }
+  }
   // The bot that had seat 2 is announced gone (to the bots' seats, who hear nothing).
   EXPECT_EQ(rec.To(0, server::kPlayerLeft).size(), 1u);
 }

@@ -1,0 +1,199 @@
+#include "platform/sdl/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr int kWantFrequency = 48000;
+constexpr int kWantChannels = 2;
+constexpr int kBlockFrames = 512;
+
+}  // namespace
+
+SdlSoundDevice::~SdlSoundDevice() {
+  Close();
+}
+
+bool SdlSoundDevice::Open() {
+  if (device_ != 0) return true;
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = kWantFrequency;
+  want.format = AUDIO_F32SYS;
+  want.channels = kWantChannels;
+  want.samples = kBlockFrames;
+  want.callback = &SdlSoundDevice::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // Mixing stays in float; the rate and the channel count are the device's
+  // own, so SDL does not resample a second time behind the channel.
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
+      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (id == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  device_ = id;
+  frequency_ = have.freq;
+  channels_ = have.channels;
+  SDL_PauseAudioDevice(id, 0);
+  return true;
+}
+
+void SdlSoundDevice::Close() {
+  if (device_ == 0) return;
+  // Joins the audio thread: nothing reads the cached sounds after this.
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device_ = 0;
+  frequency_ = channels_ = 0;
+  current_ = nullptr;
+  stopped_ = true;
+  playing_ = nullptr;
+  cache_.clear();
+}
+
+bool SdlSoundDevice::Lost() {
+  if (device_ == 0 || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) return false;
+  Close();
+  return true;
+}
+
+void SdlSoundDevice::Publish() {
+  const uint32_t s = seq_.load(std::memory_order_relaxed);
+  seq_.store(s + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  pubSound_.store(stopped_ ? nullptr : current_, std::memory_order_relaxed);
+  pubLoop_.store(loop_, std::memory_order_relaxed);
+  pubSerial_.store(serial_, std::memory_order_relaxed);
+  pubGain_.store(gain_, std::memory_order_relaxed);
+  seq_.store(s + 2, std::memory_order_release);
+}
+
+const SdlSoundDevice::Sound* SdlSoundDevice::Load(const std::string& path) {
+  if (auto it = cache_.find(path); it != cache_.end()) return it->second.get();
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 len = 0;
+  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &len)) return nullptr;
+  SDL_AudioCVT cvt;
+  const int build = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+                                      static_cast<Uint8>(channels_), frequency_);
+  auto sound = std::make_unique<Sound>();
+  bool ok = build >= 0;
+  if (ok) {
+    // The whole file in one pass (SDL_AudioStream of this SDL drops part of
+    // a resampled tail).
+    std::vector<Uint8> buf(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
+    std::memcpy(buf.data(), data, len);
+    cvt.buf = buf.data();
+    cvt.len = static_cast<int>(len);
+    ok = build == 0 || SDL_ConvertAudio(&cvt) == 0;
+    if (ok) {
+      const int bytes = build == 0 ? static_cast<int>(len) : cvt.len_cvt;
+      const size_t frameBytes = sizeof(float) * static_cast<size_t>(channels_);
+      const size_t frames = static_cast<size_t>(bytes) / frameBytes;
+      sound->samples.resize(frames * static_cast<size_t>(channels_));
+      std::memcpy(sound->samples.data(), buf.data(), frames * frameBytes);
+    }
+  }
+  SDL_FreeWAV(data);
+  if (!ok) return nullptr;
+  return cache_.emplace(path, std::move(sound)).first->second.get();
+}
+
+SoundResult SdlSoundDevice::Play(const std::string& path, bool loop) {
+  if (device_ == 0) return SoundResult::kDone;
+  if (Lost()) return SoundResult::kFailed;
+  // The old sound goes whether or not the new one can be read.
+  current_ = Load(path);
+  loop_ = loop;
+  stopped_ = current_ == nullptr;
+  gain_ = 1.0f;
+  ++serial_;
+  Publish();
+  return current_ ? SoundResult::kDone : SoundResult::kSkipped;
+}
+
+SoundResult SdlSoundDevice::Stop() {
+  if (device_ == 0 || current_ == nullptr) return SoundResult::kDone;
+  if (Lost()) return SoundResult::kFailed;
+  stopped_ = true;
+  ++serial_;
+  Publish();
+  return SoundResult::kDone;
+}
+
+SoundResult SdlSoundDevice::SetAttenuation(int hundredthsDb) {
+  if (device_ == 0 || current_ == nullptr) return SoundResult::kDone;
+  if (Lost()) return SoundResult::kFailed;
+  gain_ = Gain(hundredthsDb);
+  Publish();
+  return SoundResult::kDone;
+}
+
+SdlSoundDevice::Progress SdlSoundDevice::GetProgress() const {
+  Progress p;
+  p.requested = serial_;
+  p.started = started_.load(std::memory_order_acquire);
+  p.startedAt = startedAt_.load(std::memory_order_relaxed);
+  p.startedFrame = startedFrame_.load(std::memory_order_relaxed);
+  p.frames = frames_.load(std::memory_order_acquire);
+  return p;
+}
+
+void SdlSoundDevice::Callback(void* self, uint8_t* stream, int len) {
+  auto* d = static_cast<SdlSoundDevice*>(self);
+  const int frames = d->channels_ > 0 ? len / static_cast<int>(sizeof(float) * d->channels_) : 0;
+  std::memset(stream, 0, static_cast<size_t>(len));
+  d->Mix(reinterpret_cast<float*>(stream), frames);
+}
+
+void SdlSoundDevice::Mix(float* out, int frames) {
+  // A copy taken while the main loop was writing is dropped: the block plays
+  // on with what it had, and the next block tries again.
+  const uint32_t s1 = seq_.load(std::memory_order_acquire);
+  if ((s1 & 1) == 0) {
+    const Sound* sound = pubSound_.load(std::memory_order_relaxed);
+    const bool loop = pubLoop_.load(std::memory_order_relaxed);
+    const uint32_t serial = pubSerial_.load(std::memory_order_relaxed);
+    const float gain = pubGain_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (seq_.load(std::memory_order_relaxed) == s1) {
+      if (serial != playingSerial_) {
+        playing_ = sound;
+        playingLoop_ = loop;
+        playingSerial_ = serial;
+        position_ = 0;
+        startedAt_.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
+        startedFrame_.store(frames_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        started_.store(serial, std::memory_order_release);
+      }
+      playingGain_ = gain;
+    }
+  }
+  const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
+  size_t at = 0;
+  while (playing_ && at < total) {
+    const std::vector<float>& src = playing_->samples;
+    if (position_ >= src.size()) {
+      if (!playingLoop_ || src.empty()) {
+        playing_ = nullptr;
+        break;
+      }
+      position_ = 0;
+    }
+    const size_t n = std::min(total - at, src.size() - position_);
+    for (size_t k = 0; k < n; ++k) out[at + k] = src[position_ + k] * playingGain_;
+    at += n;
+    position_ += n;
+  }
+  frames_.fetch_add(static_cast<uint64_t>(frames), std::memory_order_release);
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,102 @@
+// The sound channel on SDL2 audio. The default output device is opened once
+// as 32-bit float at 48 kHz, stereo, in blocks of 512 frames (10.7 ms); the
+// device may keep its own rate and channel count, and every wave file is
+// converted once to whatever it gave and kept by path, so a repeated effect
+// starts without reading the disk.
+//
+// The main loop never waits on the device: it publishes the channel's state
+// (sound, loop, start serial, gain) through a sequence counter, and the
+// audio callback, which never blocks either, picks up a consistent copy at
+// the start of its next block.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sound.h"
+
+namespace platform::sdl {
+
+class SdlSoundDevice final : public SoundDevice {
+ public:
+  SdlSoundDevice() = default;
+  ~SdlSoundDevice() override;
+  SdlSoundDevice(const SdlSoundDevice&) = delete;
+  SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
+
+  bool Open() override;
+  bool IsOpen() const override { return device_ != 0; }
+  SoundResult Play(const std::string& path, bool loop) override;
+  SoundResult Stop() override;
+  // Closes the device (the channel is absent afterwards).
+  void Close();
+
+  // What the device gave: frames per second and channels (0 when closed).
+  int Frequency() const { return frequency_; }
+  int Channels() const { return channels_; }
+
+  // For tests and the latency benchmark. The serial of the latest Play or
+  // Stop asked for; the serial the callback has taken up, with the
+  // performance counter (SDL_GetPerformanceCounter) when it took it up and
+  // the frame (counted over all blocks the callback filled) where the new
+  // sound's first sample went; and the frames filled so far.
+  struct Progress {
+    uint32_t requested = 0;
+    uint32_t started = 0;
+    uint64_t startedAt = 0;
+    uint64_t startedFrame = 0;
+    uint64_t frames = 0;
+  };
+  Progress GetProgress() const;
+
+ protected:
+  SoundResult SetAttenuation(int hundredthsDb) override;
+
+ private:
+  struct Sound {
+    std::vector<float> samples;  // interleaved, in the device's format
+  };
+  static void Callback(void* self, uint8_t* stream, int len);
+  void Mix(float* out, int frames);
+  const Sound* Load(const std::string& path);
+  // True when the device has gone (unplugged, write failure); closes it.
+  bool Lost();
+  void Publish();
+
+  uint32_t device_ = 0;
+  int frequency_ = 0;
+  int channels_ = 0;
+  std::map<std::string, std::unique_ptr<Sound>> cache_;
+
+  // Main-loop side of the channel.
+  const Sound* current_ = nullptr;
+  bool loop_ = false;
+  bool stopped_ = true;
+  uint32_t serial_ = 0;
+  float gain_ = 1.0f;
+
+  // Published state: written by the main loop between two increments of
+  // seq_ (odd while writing), read by the callback.
+  std::atomic<uint32_t> seq_{0};
+  std::atomic<const Sound*> pubSound_{nullptr};
+  std::atomic<bool> pubLoop_{false};
+  std::atomic<uint32_t> pubSerial_{0};
+  std::atomic<float> pubGain_{1.0f};
+
+  // Callback side.
+  const Sound* playing_ = nullptr;
+  bool playingLoop_ = false;
+  uint32_t playingSerial_ = 0;
+  float playingGain_ = 1.0f;
+  size_t position_ = 0;
+  std::atomic<uint32_t> started_{0};
+  std::atomic<uint64_t> startedAt_{0};
+  std::atomic<uint64_t> startedFrame_{0};
+  std::atomic<uint64_t> frames_{0};
+};
+
+}  // namespace platform::sdl
