@@ -11,6 +11,7 @@ packages=(
   libpng-dev zlib1g-dev nlohmann-json3-dev
   libgif-dev
   python3 python3-pil fonts-dejavu-core fonts-dejavu-extra
+  microsocks dante-server
 )
 
 missing=()

@@ -41,6 +41,7 @@ Client::Client(Services s)
   MainForm.form.on_activate = [this] { Form_Activate(*this); };
   table::WireFrame(*this);
   dialogs::WireWebViews(*this);
+  WireReconnectDialog(*this);
 }
 
 Client::~Client() {
