@@ -180,7 +180,13 @@ void FaultRelay::Run() {
       }
     }
     std::vector<Pair> kept;
+    // Pairs accepted in this round have no poll entries yet.
+    const size_t polled = (fds.size() - first) / 2;
     for (size_t i = 0; i < pairs.size(); ++i) {
+      if (i >= polled) {
+        kept.push_back(std::move(pairs[i]));
+        continue;
+      }
       Pair& p = pairs[i];
       bool alive = true;
       const pollfd& pc = fds[first + 2 * i];
@@ -201,7 +207,7 @@ void FaultRelay::Run() {
         const size_t before = p.toClient.size();
         alive = Flush(p.client, p.toClient, trickle) && alive;
         bytesToClient_ += static_cast<long>(before - p.toClient.size());
-        alive = Flush(p.server, p.toServer, trickle) && alive;
+        alive = Flush(p.server, p.toServer, false) && alive;
       }
       if (alive) {
         kept.push_back(std::move(p));

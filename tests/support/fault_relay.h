@@ -2,7 +2,7 @@
 // tests of network faults: it can cut every relayed connection in both
 // directions at once (a reset, as a dropped link looks to both ends), refuse
 // new connections for a while (the server is unreachable), hold the bytes
-// of both directions, or hand them over one byte per write. It runs on a
+// of both directions, or hand the client its bytes one per write. It runs on a
 // thread of its own; every control is safe from the test's thread.
 #pragma once
 
@@ -32,7 +32,9 @@ class FaultRelay {
   // While set, bytes are taken from both sides but not passed on; cleared,
   // what was held goes on in order.
   void SetHold(bool on);
-  // While set, bytes are passed on one byte per write, a millisecond apart.
+  // While set, bytes for the client are passed on one byte per write, a
+  // millisecond apart (the client's side is the one under test; a server or
+  // proxy may expect a request in one piece).
   void SetTrickle(bool on);
   // Connections accepted so far, and the bytes passed to the client side.
   int Accepted() const { return accepted_; }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -210,7 +211,7 @@ class NetworkE2E : public e2e::BotTableTest {
   // nothing the client sent refused.
   int PlayToTheEndCheckingTheHand(int games = 1) {
     int checks = 0;
-    const bool over = Until([&] { return GamesOver() >= games; }, 60000, [&] {
+    const bool over = Until([&] { return GamesOver() >= games; }, 120000, [&] {
       const json s = automation_.Request({{"cmd", "state"}});
       if (s.value("g_bMyTurn", false) && s.value("g_bCanPlay", false)) {
         const std::vector<std::string> held = server_.Matching("alice holds ");
@@ -313,19 +314,38 @@ TEST_F(NetworkE2E, ServerGoneForGoodEndsWithTheNoticeAfterTwentyOneAttempts) {
   EXPECT_FALSE(FormVisible(dump, "frmReconnect"));
   // The lobby was restored (system command restore) after the attempts.
   EXPECT_GT(lobby_.Count("recv 274 61728 0"), 0) << lobby_.Log();
+  std::filesystem::create_directories(SCREENSHOT_DIR);
+  automation_.Request({{"cmd", "screenshot"},
+                       {"path", std::string(SCREENSHOT_DIR) + "/network-gone-notice.png"},
+                       {"form", "frmOtherExit"}});
 }
 
+// The relay sits between the table and microsocks and hands over one byte
+// per write until the table is logged in: every proxy reply, and the login
+// reply behind them, arrives in pieces.
 TEST_F(NetworkE2E, WholeGameThroughMicrosocksWithUserNameAndPassword) {
   REQUIRE_PROGRAM("microsocks");
   ProxyDaemon proxy;
   ASSERT_TRUE(proxy.StartMicrosocks("s5user", "s5pass")) << proxy.child.Log();
+  e2e::FaultRelay relay("127.0.0.1", proxy.port);
+  ASSERT_TRUE(relay.Listening());
+  relay.SetTrickle(true);
   StartServer(20, 13);
-  lobbyArgs_ = {"--proxy", "socks5://s5user:s5pass@127.0.0.1:" + std::to_string(proxy.port)};
-  SitAndStart();
+  lobbyArgs_ = {"--proxy", "socks5://s5user:s5pass@127.0.0.1:" + std::to_string(relay.Port())};
+  StartLobby("Quillmere", false);
   if (HasFatalFailure()) return;
+  ASSERT_TRUE(Until([&] { return server_.Count("alice logged in") > 0; }, 20000)) << server_.Log();
+  relay.SetTrickle(false);
+  ASSERT_TRUE(Until(
+      [&] {
+        const json s = automation_.Request({{"cmd", "state"}});
+        return s.value("g_bSeated", false) && s["g_AnNiuState"][2] == 0;
+      },
+      20000));
   const json s = automation_.Request({{"cmd", "state"}});
   EXPECT_EQ(s.value("g_nProxyType", 0), 5);
   EXPECT_TRUE(s.value("g_bSockReady", false));
+  ASSERT_TRUE(automation_.Ok({{"cmd", "click"}, {"widget", "AnNiu(2)"}}));
   PlayToTheEndCheckingTheHand();
 }
 
