@@ -145,7 +145,7 @@ void FaultRelay::Run() {
     } else if (!refuse && listenFd_ < 0) {
       Relisten();
     }
-    const bool hold = hold_, trickle = trickle_;
+    bool hold = hold_, trickle = trickle_;
 
     std::vector<pollfd> fds;
     fds.push_back({wake_[0], POLLIN, 0});
@@ -158,6 +158,9 @@ void FaultRelay::Run() {
     }
     const bool busy = trickle && !hold;
     ::poll(fds.data(), fds.size(), busy ? 1 : 200);
+    // A control set while polling applies to the bytes that woke the poll.
+    hold = hold_;
+    trickle = trickle_;
     if (fds[0].revents & POLLIN) {
       char drain[64];
       while (::read(wake_[0], drain, sizeof drain) > 0) {
