@@ -181,9 +181,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnel-demo: the server did not start\n");
   } else {
     std::fprintf(stderr, "tarnel-demo: server on 127.0.0.1:%d with three bots; account \"demo\"\n", port);
-    std::vector<std::string> lobbyArgs = {lobbyBin, "--caption", "Quillmere", "--server",
-                                          "127.0.0.1:" + std::to_string(port), "--user", "demo", "--password",
-                                          password, "--room", "演示房间"};
+    std::vector<std::string> lobbyArgs = {
+        lobbyBin,  "--caption", "Quillmere",  "--server", "127.0.0.1:" + std::to_string(port),
+        "--user",  "demo",      "--password", password,   "--room",
+        "演示房间"};
     if (!proxy.empty()) {
       lobbyArgs.push_back("--proxy");
       lobbyArgs.push_back(proxy);

@@ -86,13 +86,18 @@ ProxyVerdict JudgeProxyReply(uint8_t step, std::span<const uint8_t> r) {
   if (r.size() < 4) return {ProxyVerdict::NeedMore, 0, 0};
   int length = 0;
   switch (r[3]) {
-    case 1: length = 4 + 4 + 2; break;
-    case 4: length = 4 + 16 + 2; break;
+    case 1:
+      length = 4 + 4 + 2;
+      break;
+    case 4:
+      length = 4 + 16 + 2;
+      break;
     case 3:
       if (r.size() < 5) return {ProxyVerdict::NeedMore, 0, 0};
       length = 4 + 1 + r[4] + 2;
       break;
-    default: return v;  // unknown address type: the reply's end cannot be found
+    default:
+      return v;  // unknown address type: the reply's end cannot be found
   }
   if (static_cast<int>(r.size()) < length) return {ProxyVerdict::NeedMore, 0, 0};
   return {ProxyVerdict::Accept, 0, length};
@@ -100,7 +105,8 @@ ProxyVerdict JudgeProxyReply(uint8_t step, std::span<const uint8_t> r) {
 
 std::vector<uint8_t> ProxyRequest(const Client& c, uint8_t step) {
   switch (step) {
-    case kProxyGreet: return {5, 2, 0, 2};
+    case kProxyGreet:
+      return {5, 2, 0, 2};
     case kProxyAuth: {
       std::vector<uint8_t> r{1, c.proxyUserLen};
       r.insert(r.end(), c.g_strProxyUser.begin(), c.g_strProxyUser.begin() + c.proxyUserLen);
@@ -111,10 +117,14 @@ std::vector<uint8_t> ProxyRequest(const Client& c, uint8_t step) {
     case kProxyConnect: {
       uint8_t ip[4];
       if (!DottedIpv4(c.g_strServerIP, ip) || c.g_nServerPort == 0) return {};
-      return {5, 1, 0, 1, ip[0], ip[1], ip[2], ip[3], static_cast<uint8_t>(c.g_nServerPort >> 8),
-              static_cast<uint8_t>(c.g_nServerPort & 0xFF)};
+      std::vector<uint8_t> r{5, 1, 0, 1};
+      r.insert(r.end(), ip, ip + 4);
+      r.push_back(static_cast<uint8_t>(c.g_nServerPort >> 8));
+      r.push_back(static_cast<uint8_t>(c.g_nServerPort & 0xFF));
+      return r;
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -199,7 +209,8 @@ void ProxyReply(Client& c) {
       if (v.kind == ProxyVerdict::Refuse) return Refuse(c, "通过代理连接主站失败！");
       OpenTunnel(c, std::span<const uint8_t>(reply).subspan(static_cast<size_t>(v.length)));
       return;
-    default: return;
+    default:
+      return;
   }
 }
 

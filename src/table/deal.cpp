@@ -259,7 +259,8 @@ void MendLocalHand(Client& c, const protocol::Msg& msg) {
     const int id = msg[20 + 4 * k + 3];
     int found = -1;
     for (int j = 0; j < held && found < 0; ++j)
-      if (!(taken & (1u << j)) && rules::IdByteOf(static_cast<rules::CardCode>(hand.card[j].code)) == id) found = j;
+      if (!(taken & (1u << j)) && rules::IdByteOf(static_cast<rules::CardCode>(hand.card[j].code)) == id)
+        found = j;
     if (found < 0) return;
     taken |= 1u << found;
     entry[k] = found;
@@ -306,7 +307,6 @@ void MendLocalHand(Client& c, const protocol::Msg& msg) {
 }
 
 }  // namespace
-
 
 // Message 6: byte 6 the seat that acted, 11 the seat to act next, 15 the
 // trick status, 17 the number of cards (0 a pass), 18 the combination type,

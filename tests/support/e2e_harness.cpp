@@ -191,9 +191,17 @@ void BotTableTest::StartServer(int turnSeconds, int firstSeed) {
                    static_cast<unsigned>(Clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 20; ++attempt) {
     port_ = 20000 + static_cast<int>(rng() % 12000);
-    std::vector<std::string> args = {Bin("tarnel-server"), "--listen", "127.0.0.1:" + std::to_string(port_),
-                                     "--bots", "--accounts", dir_ + "/accounts", "--turn-seconds",
-                                     std::to_string(turnSeconds), "--think-ms", "50", "--seed",
+    std::vector<std::string> args = {Bin("tarnel-server"),
+                                     "--listen",
+                                     "127.0.0.1:" + std::to_string(port_),
+                                     "--bots",
+                                     "--accounts",
+                                     dir_ + "/accounts",
+                                     "--turn-seconds",
+                                     std::to_string(turnSeconds),
+                                     "--think-ms",
+                                     "50",
+                                     "--seed",
                                      std::to_string(firstSeed + attempt)};
     args.insert(args.end(), serverArgs_.begin(), serverArgs_.end());
     ASSERT_TRUE(server_.Start(args, {}));

@@ -6,8 +6,8 @@
 // (method none, with a block rule). The proxies are started here on
 // 127.0.0.1 and stopped with their test; without them installed the proxy
 // tests are skipped, except under CI, where they must run.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -116,7 +116,8 @@ struct ProxyDaemon {
         << "\n  log: error connect\n}\n"
         << "socks pass {\n  from: 127.0.0.1/32 to: 127.0.0.1/32\n  command: connect\n}\n";
       f.close();
-      if (child.Start({DanteBinary(), "-f", conf, "-p", dir + "/danted.pid"}, {}) && WaitListening()) return true;
+      if (child.Start({DanteBinary(), "-f", conf, "-p", dir + "/danted.pid"}, {}) && WaitListening())
+        return true;
       child.Stop();
       child = e2e::Child{};
     }
@@ -135,13 +136,13 @@ struct ProxyDaemon {
   static std::string DanteBinary() { return "/usr/sbin/danted"; }
 };
 
-#define REQUIRE_PROGRAM(name)                                                                    \
-  do {                                                                                           \
-    if (Which(name).empty()) {                                                                         \
-      if (InCi()) FAIL() << name << " is missing (scripts/deps.sh installs it)";                 \
+#define REQUIRE_PROGRAM(name)                                                                   \
+  do {                                                                                          \
+    if (Which(name).empty()) {                                                                  \
+      if (InCi()) FAIL() << name << " is missing (scripts/deps.sh installs it)";                \
       GTEST_SKIP() << name << " is not installed: skipped (scripts/deps.sh installs it; under " \
-                   << "CI=true this fails)";                                                     \
-    }                                                                                            \
+                   << "CI=true this fails)";                                                    \
+    }                                                                                           \
   } while (0)
 
 class NetworkE2E : public e2e::BotTableTest {
@@ -211,22 +212,26 @@ class NetworkE2E : public e2e::BotTableTest {
   // nothing the client sent refused.
   int PlayToTheEndCheckingTheHand(int games = 1) {
     int checks = 0;
-    const bool over = Until([&] { return GamesOver() >= games; }, 120000, [&] {
-      const json s = automation_.Request({{"cmd", "state"}});
-      if (s.value("g_bMyTurn", false) && s.value("g_bCanPlay", false)) {
-        const std::vector<std::string> held = server_.Matching("alice holds ");
-        if (!held.empty()) {
-          const std::string& line = held.back();
-          const int n = std::atoi(line.c_str() + line.find("alice holds ") + 12);
-          EXPECT_EQ(s["custom"][0]["cardNum"].get<int>(), n) << line;
-          ++checks;
-        }
-      }
-      PlayTurn();
-    });
+    const bool over = Until([&] { return GamesOver() >= games; }, 120000,
+                            [&] {
+                              const json s = automation_.Request({{"cmd", "state"}});
+                              if (s.value("g_bMyTurn", false) && s.value("g_bCanPlay", false)) {
+                                const std::vector<std::string> held = server_.Matching("alice holds ");
+                                if (!held.empty()) {
+                                  const std::string& line = held.back();
+                                  const int n = std::atoi(line.c_str() + line.find("alice holds ") + 12);
+                                  EXPECT_EQ(s["custom"][0]["cardNum"].get<int>(), n) << line;
+                                  ++checks;
+                                }
+                              }
+                              PlayTurn();
+                            });
     EXPECT_TRUE(over) << server_.Log();
     EXPECT_TRUE(Until(
-        [&] { return automation_.Request({{"cmd", "state"}}).value("g_nGameCount", 0) >= games; }, 20000));
+        [&] {
+          return automation_.Request({{"cmd", "state"}}).value("g_nGameCount", 0) >= games;
+        },
+        20000));
     EXPECT_EQ(server_.Count("refused from seat"), 0) << server_.Log();
     EXPECT_EQ(server_.Count("message refused by the table"), 0) << server_.Log();
     return checks;
@@ -261,20 +266,20 @@ TEST_F(NetworkE2E, CutMidGameReconnectsAndTheGameIsSettledWithTheRightHand) {
   // Play until alice leads with three cards or more in hand, then cut.
   bool cut = false;
   int gamesBefore = 0;
-  ASSERT_TRUE(Until(
-      [&] { return cut; }, 60000,
-      [&] {
-        const json s = automation_.Request({{"cmd", "state"}});
-        if (s.value("g_bMyTurn", false) && s.value("g_bCanPlay", false) && s.value("g_TableType", 1) == 0 &&
-            s["custom"][0].value("cardNum", 0) >= 3 && !s.value("g_bReconnected", false)) {
-          gamesBefore = GamesOver();
-          relay.SetRefuse(true);
-          relay.Cut();
-          cut = true;
-          return;
-        }
-        PlayTurn();
-      }))
+  ASSERT_TRUE(Until([&] { return cut; }, 60000,
+                    [&] {
+                      const json s = automation_.Request({{"cmd", "state"}});
+                      if (s.value("g_bMyTurn", false) && s.value("g_bCanPlay", false) &&
+                          s.value("g_TableType", 1) == 0 && s["custom"][0].value("cardNum", 0) >= 3 &&
+                          !s.value("g_bReconnected", false)) {
+                        gamesBefore = GamesOver();
+                        relay.SetRefuse(true);
+                        relay.Cut();
+                        cut = true;
+                        return;
+                      }
+                      PlayTurn();
+                    }))
       << server_.Log();
   ASSERT_TRUE(Until([&] { return server_.Count("the server acts for the absent alice") > 0; }, 20000))
       << server_.Log();
@@ -298,7 +303,11 @@ TEST_F(NetworkE2E, ServerGoneForGoodEndsWithTheNoticeAfterTwentyOneAttempts) {
   StartServer(20, 12);
   SitAndStart();
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(Until([&] { return automation_.Request({{"cmd", "state"}}).value("g_bInGame", false); }, 20000));
+  ASSERT_TRUE(Until(
+      [&] {
+        return automation_.Request({{"cmd", "state"}}).value("g_bInGame", false);
+      },
+      20000));
   server_.Stop();
   ASSERT_TRUE(Until(
       [&] {

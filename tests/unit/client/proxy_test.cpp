@@ -116,14 +116,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Exchange{"no_authentication", {5, 0}, kConnect10007, {}, kConnected, nullptr},
         Exchange{"user_password", {5, 2}, kAuthAbC, {1, 0}, kConnected, nullptr},
-        Exchange{"dante_bound_address", {5, 0}, kConnect10007, {}, {5, 0, 0, 1, 127, 0, 0, 1, 0xE9, 0x8D}, nullptr},
+        Exchange{"dante_bound_address",
+                 {5, 0},
+                 kConnect10007,
+                 {},
+                 {5, 0, 0, 1, 127, 0, 0, 1, 0xE9, 0x8D},
+                 nullptr},
         Exchange{"no_acceptable_method", {5, 0xFF}, {}, {}, {}, "请求代理失败！"},
         Exchange{"wrong_version", {4, 0}, {}, {}, {}, "请求代理失败！"},
         Exchange{"microsocks_wrong_password", {5, 2}, kAuthAbC, {1, 2}, {}, "代理服务器用户验证失败！"},
         Exchange{"dante_wrong_password", {5, 2}, kAuthAbC, {1, 1}, {}, "代理服务器用户验证失败！"},
-        Exchange{"server_unreachable", {5, 0}, kConnect10007, {}, {5, 5, 0, 1, 0, 0, 0, 0, 0, 0},
+        Exchange{"server_unreachable",
+                 {5, 0},
+                 kConnect10007,
+                 {},
+                 {5, 5, 0, 1, 0, 0, 0, 0, 0, 0},
                  "通过代理连接主站失败！"},
-        Exchange{"dante_block_rule", {5, 0}, kConnect10007, {}, {5, 2, 0, 1, 127, 0, 0, 1, 0x0F, 0xA0},
+        Exchange{"dante_block_rule",
+                 {5, 0},
+                 kConnect10007,
+                 {},
+                 {5, 2, 0, 1, 127, 0, 0, 1, 0x0F, 0xA0},
                  "通过代理连接主站失败！"},
         Exchange{"refusal_in_two_bytes", {5, 0}, kConnect10007, {}, {5, 5}, "通过代理连接主站失败！"}),
     [](const ::testing::TestParamInfo<Exchange>& i) { return std::string(i.param.name); });
@@ -261,7 +274,14 @@ TEST(ProxyJudge, RepliesNeedTheirWholeLengthOnlyWhenAccepted) {
       {6, {5, 0, 0, 3, 4, 'a', 'b', 'c'}, ProxyVerdict::NeedMore, 0},
       {6, {5, 0, 0, 3, 1, 'a', 0, 80}, ProxyVerdict::Accept, 8},
       {6, Bytes8(22, 0), ProxyVerdict::Refuse, 0},
-      {6, [] { Bytes8 b(22, 0); b[0] = 5; b[3] = 4; return b; }(), ProxyVerdict::Accept, 22},
+      {6,
+       [] {
+         Bytes8 b(22, 0);
+         b[0] = 5;
+         b[3] = 4;
+         return b;
+       }(),
+       ProxyVerdict::Accept, 22},
       {6, {5, 0, 0, 9, 0, 0}, ProxyVerdict::Refuse, 0},
       {0, {5, 0}, ProxyVerdict::NeedMore, 0},
       {1, {5, 0}, ProxyVerdict::NeedMore, 0},

@@ -47,7 +47,8 @@ class ReconnectTest : public ::testing::Test {
     return out;
   }
   int CountType(const std::vector<Msg>& msgs, uint8_t type) {
-    return static_cast<int>(std::count_if(msgs.begin(), msgs.end(), [&](const Msg& m) { return m[3] == type; }));
+    return static_cast<int>(
+        std::count_if(msgs.begin(), msgs.end(), [&](const Msg& m) { return m[3] == type; }));
   }
   // The connection breaks; the watch notices it within two ticks.
   void LoseConnection() {
