@@ -3,6 +3,9 @@
 // stand-in, which starts the table client (tarnel, beside this program), and
 // stops everything together when the table window closes.
 //   tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T]
+//               [--proxy socks5://[user:pass@]host:port]
+// With --proxy the table reaches the server through that SOCKS5 proxy (the
+// proxy must be able to reach 127.0.0.1).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -105,12 +108,17 @@ int Stop(pid_t pid) {
 
 int main(int argc, char** argv) {
   std::string think = "800", seed = std::to_string(static_cast<long>(std::time(nullptr))), turn = "20";
+  std::string proxy;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if ((a == "--think-ms" || a == "--seed" || a == "--turn-seconds") && i + 1 < argc) {
       (a == "--think-ms" ? think : a == "--seed" ? seed : turn) = argv[++i];
+    } else if (a == "--proxy" && i + 1 < argc) {
+      proxy = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T]\n");
+      std::fprintf(stderr,
+                   "usage: tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T] "
+                   "[--proxy socks5://[user:pass@]host:port]\n");
       return 2;
     }
   }
@@ -173,10 +181,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnel-demo: the server did not start\n");
   } else {
     std::fprintf(stderr, "tarnel-demo: server on 127.0.0.1:%d with three bots; account \"demo\"\n", port);
-    pid_t lobbyPid =
-        Spawn({lobbyBin, "--caption", "Quillmere", "--server", "127.0.0.1:" + std::to_string(port), "--user",
-               "demo", "--password", password, "--room", "演示房间", "--", clientBin},
-              -1);
+    std::vector<std::string> lobbyArgs = {
+        lobbyBin,  "--caption", "Quillmere",  "--server", "127.0.0.1:" + std::to_string(port),
+        "--user",  "demo",      "--password", password,   "--room",
+        "演示房间"};
+    if (!proxy.empty()) {
+      lobbyArgs.push_back("--proxy");
+      lobbyArgs.push_back(proxy);
+    }
+    lobbyArgs.push_back("--");
+    lobbyArgs.push_back(clientBin);
+    pid_t lobbyPid = Spawn(lobbyArgs, -1);
     bool forwarded = false;
     int status = 0;
     const std::string serverLog = work + "/server.log";

@@ -13,6 +13,7 @@ packages=(
   python3 python3-pil fonts-dejavu-core fonts-dejavu-extra
   xvfb openbox xdotool x11-utils
   espeak-ng
+  microsocks dante-server
 )
 
 missing=()

@@ -727,6 +727,7 @@ bool Table::HandlePlay(int seat, const Msg& m, int64_t now) {
 
   for (int j = static_cast<int>(st.hand.size()) - 1; j >= 0; --j)
     if (rules::Has(mask, j)) st.hand.erase(st.hand.begin() + j);
+  if (st.human) Log(Name(st) + " holds " + std::to_string(st.hand.size()) + " cards");
   if (st.hand.empty()) {
     st.finishRank = ++finished_;
     if (firstFinisher_ < 0) firstFinisher_ = seat;
@@ -778,6 +779,7 @@ void Table::ActFor(int seat, int64_t now) {
     m = bot::ChoosePlay(v);
   } else {
     ++stats_.autoActs;
+    if (!st.connected) Log("time-out: the server acts for the absent " + st.player->name);
     m = combo_.Leading() ? bot::AutoLead(seat, st.hand) : bot::BuildPass(seat);
   }
   if (HandlePlay(seat, m, now)) return;

@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
 
     // Closing the table window (or the session asking the program to end)
     // is the orderly shutdown.
+#ifdef TARNEL_RECONNECT_INTERVAL_MS
+    // The test build only: the reconnect attempts come faster, so that an
+    // end-to-end run of all 21 failed attempts takes seconds.
+    client.frmReconnect.TimerCount.SetInterval(TARNEL_RECONNECT_INTERVAL_MS);
+#endif
     client.MainForm.form.on_close_request = [&client] { session::Form_Unload(client); };
     backend.on_quit = [&client] { session::Form_Unload(client); };
 

@@ -442,6 +442,9 @@ void ReconnectReply(Client& c, const Msg& msg) {
   if (msg[15] == 1) {
     c.g_bSeated = true;
     c.g_bReconnected = true;
+    // The reply answers the reconnect message as 18 answers the login: the
+    // lobby's query must not hear "login not answered" for ever.
+    c.g_bLoginSent = false;
     c.MainForm.Sysmsg[1]->Clear();
     SysLine(c, 0, "正在重连服务器，请等待...！");
     props::rec_state(c, 3, true);

@@ -45,6 +45,7 @@ Client::Client(Services s)
   dialogs::WireWebViews(*this);
   dialogs::WireExitDialogs(*this);
   dialogs::WireSettingsWindows(*this);
+  WireReconnectDialog(*this);
 }
 
 Client::~Client() {

@@ -111,6 +111,10 @@ struct SessionState {
   std::array<uint8_t, 1024> ProxyBuf{};
   int ProxyPos = 0;
   int ProxyRead = 0;
+  uint8_t ProxyStep = 0;
+  // ConnectToSock5Server is waiting for the proxy connection (events run
+  // meanwhile; the reconnect timer must not start a second attempt inside).
+  bool proxyWaiting = false;
   // Messages refused because the send ring already held 127.
   int sendOverflows = 0;
   // The login message (rewritten into the reconnect message by Reconnect).

@@ -27,22 +27,27 @@ int SendHeld(const Client& c) {
   return Held(c.session.SendWrite, c.session.SendRead);
 }
 
+void ReceiveBytes(Client& c, std::span<const uint8_t> data) {
+  SessionState& s = c.session;
+  for (uint8_t b : data) {
+    s.RecvBuf[s.RecvWrite] = b;
+    s.RecvWrite = (s.RecvWrite + 1) % kRing;
+    // The write index caught the read index: 34816 unread bytes, the ring
+    // cannot tell full from empty any more.
+    if (s.RecvWrite == s.RecvRead) {
+      RestoreHall(c);
+      platform::EndProgram(0);
+    }
+  }
+  c.Recv_Flag = true;
+  c.tickCount[1] = 0;
+}
+
 void Winsock1_DataArrival(Client& c, int /*bytesTotal*/) {
   std::vector<uint8_t> data = c.Winsock1.GetData();
   SessionState& s = c.session;
   if (c.g_bSockReady) {
-    for (uint8_t b : data) {
-      s.RecvBuf[s.RecvWrite] = b;
-      s.RecvWrite = (s.RecvWrite + 1) % kRing;
-      // The write index caught the read index: 34816 unread bytes, the ring
-      // cannot tell full from empty any more.
-      if (s.RecvWrite == s.RecvRead) {
-        RestoreHall(c);
-        platform::EndProgram(0);
-      }
-    }
-    c.Recv_Flag = true;
-    c.tickCount[1] = 0;
+    ReceiveBytes(c, data);
   } else {
     for (uint8_t b : data) {
       s.ProxyBuf[s.ProxyPos] = b;
@@ -52,7 +57,7 @@ void Winsock1_DataArrival(Client& c, int /*bytesTotal*/) {
         platform::EndProgram(0);
       }
     }
-    Sock5Step(c);
+    ProxyReply(c);
   }
 }
 

@@ -4,6 +4,8 @@
 // SendPump, and the two session resets.
 #pragma once
 
+#include <span>
+
 #include "session/client.h"
 
 namespace session {
@@ -12,6 +14,10 @@ namespace session {
 int RecvHeld(const Client& c);
 int SendHeld(const Client& c);
 
+// Appends bytes of the game protocol to the receive ring (DataArrival, and
+// what followed the proxy's CONNECT reply). A full ring restores the lobby
+// and ends the program.
+void ReceiveBytes(Client& c, std::span<const uint8_t> data);
 // DataArrival: appends every arrived byte to the receive ring (or, during
 // the SOCKS5 negotiation, to the proxy buffer). A full ring restores the
 // lobby and ends the program.

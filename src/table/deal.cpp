@@ -225,6 +225,74 @@ void OnCallResult(Client& c, const protocol::Msg& msg) {
 
 // ---- Play broadcast --------------------------------------------------------------
 
+namespace {
+
+// While the player was away the server played his turns; back at the table
+// his hand still holds those cards, since the broadcast of a local play is
+// not drawn (the client drew it when it sent it). A broadcast for the local
+// seat whose cards (by identifier byte) are all still in the hand takes them
+// out and shows them as the local play. Plays the client sent itself have
+// left the hand already and change nothing.
+void MendLocalHand(Client& c, const protocol::Msg& msg) {
+  auto& hand = c.custom[0];
+  const int count = msg[17];
+  const int held = std::clamp<int>(hand.cardNum, 0, 14);
+  if (count < 1 || count > held || 20 + 4 * count > protocol::kMsgLen) return;
+  std::array<int, 14> entry{};
+  uint32_t taken = 0;
+  for (int k = 0; k < count; ++k) {
+    const int id = msg[20 + 4 * k + 3];
+    int found = -1;
+    for (int j = 0; j < held && found < 0; ++j)
+      if (!(taken & (1u << j)) && rules::IdByteOf(static_cast<rules::CardCode>(hand.card[j].code)) == id)
+        found = j;
+    if (found < 0) return;
+    taken |= 1u << found;
+    entry[k] = found;
+  }
+  HidePicList(c, 0, c.play.TablePicOld[0]);
+  HidePicList(c, 0, c.play.TablePic[0]);
+  KeepAsPrevious(c, 0);
+  HideFrames(c, 0);
+  std::array<int32_t, rules::TableCombo::kMaxCards> entries{};
+  const int listed = std::min(count, rules::TableCombo::kMaxCards);
+  for (int k = 0; k < listed; ++k) {
+    const int at = 20 + 4 * k;
+    entries[k] = rules::TableEntry(msg[at], static_cast<int8_t>(msg[at + 1]), msg[at + 2] & 15);
+  }
+  c.play.table.Set(msg[18], std::span<const int32_t>(entries.data(), listed));
+  c.play.table.count = static_cast<int16_t>(count);
+  // Drawn where and as the local player's own play is drawn.
+  auto& list = c.play.TablePic[0];
+  const ui::Image* tableCard = c.MainForm.cardImage[1][0];
+  for (int k = 0; k < count; ++k) {
+    const int pic = hand.card[entry[k]].pic;
+    ui::Image* img = CardPic(c, 0, pic);
+    if (!img) continue;
+    img->SetVisible(false);
+    img->SetStretch(true);
+    img->SetWidth(tableCard->Width());
+    img->SetHeight(tableCard->Height());
+    img->SetTop(hand.handTop);
+    img->SetLeft(
+        static_cast<int>(hand.handLeft - (0.11 * count + 0.39) * 90 * c.g_ScaleX + 0.22 * k * img->Width()));
+    ShowCard(c, 0, pic, rules::FaceOf(static_cast<rules::CardCode>(hand.card[entry[k]].code)));
+    img->SetVisible(true);
+    img->ZOrder(0);
+    if (k < kPicListCount) list[k] = static_cast<int16_t>(pic);
+    if ((msg[20 + 4 * k + 2] & 15) == 1) AddFrame(c, 0, img);
+  }
+  list[kPicListCount] = static_cast<int16_t>(std::min(count, kPicListCount));
+  int kept = 0;
+  for (int j = 0; j < held; ++j)
+    if (!(taken & (1u << j))) hand.card[kept++] = hand.card[j];
+  for (int j = kept; j < 14; ++j) hand.card[j] = session::CardEntry{};
+  hand.cardNum = static_cast<int16_t>(kept);
+  LayOutHand(c);
+}
+
+}  // namespace
+
 // Message 6: byte 6 the seat that acted, 11 the seat to act next, 15 the
 // trick status, 17 the number of cards (0 a pass), 18 the combination type,
 // 20+4k.. the cards, 68-71 the multiple (big-endian), 255 the turn seconds.
@@ -338,8 +406,11 @@ void ShowPlay(Client& c, const protocol::Msg& msg) {
     c.play.g_nMultiple = static_cast<int>(std::min<uint32_t>(m, INT32_MAX));
     ShowMultiple(c, m);
   }
-  // 4. The local play was drawn when it was sent.
-  if (p == 0) return;
+  // 4. The local play was drawn when it was sent (unless the server made it).
+  if (p == 0) {
+    MendLocalHand(c, msg);
+    return;
+  }
   // 5.
   HidePicList(c, p, c.play.TablePicOld[p]);
   HidePicList(c, p, c.play.TablePic[p]);

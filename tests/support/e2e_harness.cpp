@@ -203,11 +203,20 @@ void BotTableTest::StartServer(int turnSeconds, int firstSeed) {
                    static_cast<unsigned>(Clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 20; ++attempt) {
     port_ = 20000 + static_cast<int>(rng() % 12000);
-    ASSERT_TRUE(
-        server_.Start({Bin("tarnel-server"), "--listen", "127.0.0.1:" + std::to_string(port_), "--bots",
-                       "--accounts", dir_ + "/accounts", "--turn-seconds", std::to_string(turnSeconds),
-                       "--think-ms", "50", "--seed", std::to_string(firstSeed + attempt)},
-                      {}, "", keepServerInput_));
+    std::vector<std::string> args = {Bin("tarnel-server"),
+                                     "--listen",
+                                     "127.0.0.1:" + std::to_string(port_),
+                                     "--bots",
+                                     "--accounts",
+                                     dir_ + "/accounts",
+                                     "--turn-seconds",
+                                     std::to_string(turnSeconds),
+                                     "--think-ms",
+                                     "50",
+                                     "--seed",
+                                     std::to_string(firstSeed + attempt)};
+    args.insert(args.end(), serverArgs_.begin(), serverArgs_.end());
+    ASSERT_TRUE(server_.Start(args, {}, "", keepServerInput_));
     const auto end = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < end && server_.lines.empty()) server_.Poll(100);
     if (!server_.lines.empty() && server_.lines[0].rfind("listening on", 0) == 0) return;
@@ -224,12 +233,13 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall,
                                    "--caption",
                                    caption,
                                    "--server",
-                                   "127.0.0.1:" + std::to_string(port_),
+                                   lobbyServer_.empty() ? "127.0.0.1:" + std::to_string(port_) : lobbyServer_,
                                    "--user",
                                    "alice",
                                    "--password",
                                    "pw12345"};
   if (hall) argv.push_back("--hall");
+  argv.insert(argv.end(), lobbyArgs_.begin(), lobbyArgs_.end());
   argv.push_back("--");
   // The table keeps its records file in its program folder: a copy of the
   // program in this test's own folder keeps tests that run side by side from
@@ -238,9 +248,9 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall,
   std::error_code ec;
   std::filesystem::create_directories(program, ec);
   ASSERT_FALSE(ec) << ec.message();
-  std::filesystem::copy_file(Bin("tarnel"), program + "/tarnel",
+  std::filesystem::copy_file(Bin(clientProgram_.c_str()), program + "/tarnel",
                              std::filesystem::copy_options::overwrite_existing, ec);
-  ASSERT_FALSE(ec) << Bin("tarnel") << ": " << ec.message();
+  ASSERT_FALSE(ec) << Bin(clientProgram_.c_str()) << ": " << ec.message();
   // The quick replies the build puts beside the program.
   if (std::filesystem::exists(Bin("chat.txt")))
     std::filesystem::copy_file(Bin("chat.txt"), program + "/chat.txt",

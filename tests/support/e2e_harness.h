@@ -115,6 +115,12 @@ class BotTableTest : public ::testing::Test {
   // The server's standard input stays open for its console commands (say,
   // notice, gold).
   bool keepServerInput_ = false;
+  // Extra server options; the address the lobby gives the table (default
+  // the server itself); extra lobby options; the client program copied in.
+  std::vector<std::string> serverArgs_;
+  std::string lobbyServer_;
+  std::vector<std::string> lobbyArgs_;
+  std::string clientProgram_ = "tarnel";
   std::string dir_, automationPath_;
   int port_ = 0;
   int pollMs_ = 100;

@@ -180,17 +180,26 @@ TEST(Startup, SpectatorLaunchTakesTheTextAfterTheRoomAsValueG) {
   EXPECT_EQ(u.c().userinfo[0].valueG, 0);
 }
 
-TEST(Startup, ProxyTypesOtherThanDirectOpenNoConnectionYet) {
-  for (const char* type : {"5", "3"}) {
-    TestClient t;
-    Launch l;
-    l.proxyType = type;
-    ASSERT_FALSE(t.Start(l).has_value());
-    EXPECT_TRUE(t.socket.connects.empty());
-    EXPECT_FALSE(t.c().Login_Flag);
-    EXPECT_FALSE(t.c().MainForm.TimerBong.Enabled());
-    EXPECT_EQ(t.c().MainForm.Sysmsg[0]->Items(), std::vector<std::string>{"正在连接服务器..."});
-  }
+TEST(Startup, ProxyTypeFiveConnectsToTheProxyAndOtherTypesOpenNoConnection) {
+  TestClient t;
+  Launch l;
+  l.proxyType = "3";
+  ASSERT_FALSE(t.Start(l).has_value());
+  EXPECT_TRUE(t.socket.connects.empty());
+  EXPECT_FALSE(t.c().Login_Flag);
+  EXPECT_FALSE(t.c().MainForm.TimerBong.Enabled());
+  EXPECT_EQ(t.c().MainForm.Sysmsg[0]->Items(), std::vector<std::string>{"正在连接服务器..."});
+
+  TestClient p;
+  l.proxyType = "5";
+  l.proxyHost = "127.0.0.2";
+  l.proxyPort = "1080";
+  ASSERT_FALSE(p.Start(l).has_value());
+  ASSERT_EQ(p.socket.connects.size(), 1u);
+  EXPECT_EQ(p.socket.connects[0].first, "127.0.0.2");
+  EXPECT_FALSE(p.c().Login_Flag);
+  // The main tick starts when the tunnel is open.
+  EXPECT_FALSE(p.c().MainForm.TimerBong.Enabled());
 }
 
 TEST(Startup, NumberConversion) {

@@ -814,3 +814,50 @@ TEST_F(PlayTest, ChoiceAfterTheTurnEndedKeepsTheHand) {
 }
 
 }  // namespace
+
+namespace {
+
+// Back after a lost connection: the server played a pair of sevens (and
+// later a wild 9 as a single) for the local seat while it was away. The
+// broadcasts take those cards out of the hand and show them as the local
+// play; the echo of a play the client sent itself changes nothing.
+TEST_F(PlayTest, ServerPlaysForTheLocalSeatLeaveTheHandOncePlaysSentByTheClientNever) {
+  Deal(kHand);
+  ASSERT_EQ(c().custom[0].cardNum, 10);
+  const CardCode seven1 = MakeCard(7, S, false, 5), seven2 = MakeCard(7, H, false, 6);
+  const int pic1 = HandPicIndex(seven1);
+  Dispatch(PlayBroadcast(8, 1, 1));
+  Dispatch(PlayBroadcast(1, 2, 2, {{7, S, false, 0, 5}, {7, H, false, 0, 6}}, 2));
+  EXPECT_EQ(c().custom[0].cardNum, 8);
+  EXPECT_EQ(HandPicIndex(seven1), -1);
+  EXPECT_EQ(HandPicIndex(seven2), -1);
+  const auto& list = c().play.TablePic[0];
+  ASSERT_EQ(list[table::kPicListCount], 2);
+  EXPECT_EQ(list[0], pic1);
+  EXPECT_TRUE(f().cardImage[0][pic1]->Visible());
+  EXPECT_EQ(f().cardImage[0][pic1]->Top(), c().custom[0].handTop);
+  EXPECT_EQ(c().play.table.type, 2);
+  // The remaining hand closes up: every card still lies at the hand's top.
+  for (CardCode code : Hand()) EXPECT_EQ(HandPic(code)->Top(), c().g_CardTop);
+
+  // The same broadcast again (cards no longer held), and a card the hand
+  // never had: nothing changes.
+  Dispatch(PlayBroadcast(1, 2, 2, {{7, S, false, 0, 5}, {7, H, false, 0, 6}}, 2));
+  Dispatch(PlayBroadcast(1, 2, 2, {{14, S, false, 0, 0x3F}}, 1));
+  EXPECT_EQ(c().custom[0].cardNum, 8);
+
+  // A wild card played by the server gets its frame.
+  Dispatch(PlayBroadcast(1, 2, 2, {{9, H, true, 9, 0x2A}}, 1));
+  EXPECT_EQ(c().custom[0].cardNum, 7);
+  EXPECT_EQ(VisibleFrames(), 1);
+
+  // The client's own play: drawn when sent, the echo leaves the hand alone.
+  Dispatch(PlayBroadcast(8, 1, 1));
+  LeftClick(MakeCard(3, D, false, 1));
+  Press(0);
+  ASSERT_EQ(c().custom[0].cardNum, 6);
+  Dispatch(PlayBroadcast(1, 2, 2, {{3, D, false, 0, 1}}, 1));
+  EXPECT_EQ(c().custom[0].cardNum, 6);
+}
+
+}  // namespace
