@@ -9,6 +9,7 @@
 #include "platform/end_program.h"
 #include "platform/text.h"
 #include "props/prop_gate.h"
+#include "props/prop_relay.h"
 #include "protocol/table_state.h"
 #include "results/result_windows.h"
 #include "session/hall.h"
@@ -197,6 +198,7 @@ void Form_Load(Client& c, const std::string& commandLine) {
     table::LayoutTable(c);
     // The settlement and record windows, and the buttons that open them.
     results::WireResults(c);
+  props::WireProps(c);
     // 9.
     f.TimerShuffle.SetEnabled(false);
     f.LblShuffle->SetVisible(false);
