@@ -1,8 +1,9 @@
 // tarnel-demo: the demo table on one machine. Starts the game server with
 // three bots on loopback, makes a throwaway account, starts the lobby
 // stand-in, which starts the table client (tarnel, beside this program), and
-// stops everything together when the table window closes.
-//   tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T]
+// stops everything together when the table window closes. The table plays
+// with the prop plug-in and the server's treasure chests unless --no-props.
+//   tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T] [--no-props]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -105,12 +106,15 @@ int Stop(pid_t pid) {
 
 int main(int argc, char** argv) {
   std::string think = "800", seed = std::to_string(static_cast<long>(std::time(nullptr))), turn = "20";
+  bool props = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--think-ms" || a == "--seed" || a == "--turn-seconds") && i + 1 < argc) {
+    if (a == "--no-props") {
+      props = false;
+    } else if ((a == "--think-ms" || a == "--seed" || a == "--turn-seconds") && i + 1 < argc) {
       (a == "--think-ms" ? think : a == "--seed" ? seed : turn) = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T]\n");
+      std::fprintf(stderr, "usage: tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T] [--no-props]\n");
       return 2;
     }
   }
@@ -155,9 +159,10 @@ int main(int argc, char** argv) {
   int port = 0;
   int pipeFds[2];
   if (!g_signal && pipe2(pipeFds, O_CLOEXEC) == 0) {
-    serverPid = Spawn({serverBin, "--listen", "127.0.0.1:0", "--bots", "--accounts", accounts, "--think-ms",
-                       think, "--seed", seed, "--turn-seconds", turn},
-                      pipeFds[1]);
+    std::vector<std::string> serverArgs = {serverBin, "--listen", "127.0.0.1:0", "--bots", "--accounts", accounts,
+                                           "--think-ms", think, "--seed", seed, "--turn-seconds", turn};
+    if (props) serverArgs.push_back("--props");
+    serverPid = Spawn(serverArgs, pipeFds[1]);
     close(pipeFds[1]);
     serverOut = pipeFds[0];
     port = ReadPort(serverOut);
@@ -173,10 +178,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnel-demo: the server did not start\n");
   } else {
     std::fprintf(stderr, "tarnel-demo: server on 127.0.0.1:%d with three bots; account \"demo\"\n", port);
-    pid_t lobbyPid =
-        Spawn({lobbyBin, "--caption", "Quillmere", "--server", "127.0.0.1:" + std::to_string(port), "--user",
-               "demo", "--password", password, "--room", "演示房间", "--", clientBin},
-              -1);
+    std::vector<std::string> lobbyArgs = {lobbyBin, "--caption", "Quillmere", "--server",
+                                          "127.0.0.1:" + std::to_string(port), "--user", "demo", "--password",
+                                          password, "--room", "演示房间"};
+    if (props) lobbyArgs.push_back("--props");
+    lobbyArgs.push_back("--");
+    lobbyArgs.push_back(clientBin);
+    pid_t lobbyPid = Spawn(lobbyArgs, -1);
     bool forwarded = false;
     int status = 0;
     const std::string serverLog = work + "/server.log";

@@ -38,6 +38,12 @@ struct Settings {
   std::string adName;          // advertisement address in the login reply
   bool bots = true;            // a freed seat goes to a bot (else it stays empty)
   bool botsOnlyGames = false;  // tests and benchmarks: four bots play without a human
+  // Treasure chests for the winners of each game, announced by type 46 for
+  // the prop plug-in and paid into their gold (server/README.md, "Props").
+  bool props = false;
+  // How long the clients' chest show may take: the fresh player information
+  // after a game, and the server's own ready marks, wait for it.
+  int propsShowMs = 10000;
 
   int64_t Cap() const { return cap > 0 ? cap : 64 * stake; }
   uint64_t MinGold() const { return minGold > 0 ? minGold : static_cast<uint64_t>(stake > 0 ? stake : 0); }
@@ -168,6 +174,10 @@ class Table {
   int HoldersCount() const;
   bool GameOver() const;
   void Settle(int64_t now);
+  // The chests of this game's winners (type 46 to everyone); returns what
+  // each seat won.
+  std::array<uint64_t, 4> AnnounceChests(const ScoreResult& res);
+  void SendFreshInfo();
 
   int index_;
   Settings settings_;
@@ -194,6 +204,7 @@ class Table {
   int lastFirstFinisher_ = -1;
   int botSerial_ = 0;
   bool settledInAdvance_ = false;
+  int64_t infoDue_ = kNever;  // the post-game player information, held for the chest show
   std::optional<std::array<std::array<rules::CardCode, 10>, 4>> preset_;
   TableStats stats_;
 };

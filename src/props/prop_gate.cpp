@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/end_program.h"
 #include "platform/ini.h"
 #include "props/chest_show.h"
 #include "props/prop_relay.h"
@@ -17,6 +18,19 @@ bool Active(const Client& c) {
 }
 
 namespace {
+// The tick's plug-in steps: a plug-in call that raises an error ends that
+// step for this tick, never the tick (the ending of the program still goes
+// through).
+template <typename F>
+void Shielded(F step) {
+  try {
+    step();
+  } catch (const platform::ProgramEnded&) {
+    throw;
+  } catch (...) {
+  }
+}
+
 // The key handed to the plug-in at start, from the program folder's settings
 // so that no key is built into the program.
 std::string InitKey(const Client& c) {
@@ -154,8 +168,10 @@ void ResultsArrived(Client& c) {
 }
 
 void PollSendBuff(Client& c) {
-  RunQueuedItems(c);
+  Shielded([&] { RunQueuedItems(c); });
 }
+
+void ReleaseStep(Client& c);
 
 void ShowAndNext(Client& c) {
   results::ShowSettlement(c);
@@ -163,6 +179,10 @@ void ShowAndNext(Client& c) {
 }
 
 void SettlementRelease(Client& c) {
+  Shielded([&] { ReleaseStep(c); });
+}
+
+void ReleaseStep(Client& c) {
   if (!c.props.g_bPropReady || !c.g_bResultPending) return;
   if (c.Prop_GameDllState < 1) {
     c.g_bResultPending = false;
@@ -191,7 +211,7 @@ void SettlementRelease(Client& c) {
 }
 
 void ChestCountdownStep(Client& c) {
-  CountdownStep(c);
+  Shielded([&] { CountdownStep(c); });
 }
 
 }  // namespace props
