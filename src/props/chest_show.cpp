@@ -31,6 +31,8 @@ constexpr int kCountdownSeconds = 5;
 constexpr int kColumnPx = 14;
 constexpr int kLinePx = 30;
 constexpr ui::Color kYellow = ui::Rgb(255, 255, 0);
+// The caption's font: its lines are 25 pixels apart at full size (two lines
+// in the 50-pixel start caption, 30 pixels a line in the count-up).
 constexpr double kCaptionFont = 15;
 
 const char* const kPickText = "请选择一个宝箱打开";
@@ -98,7 +100,7 @@ void PlaceCaption(Client& c, const std::string& caption, int width, int height) 
   ui::Label& lb = *c.MainForm.LbProp;
   const auto& anchor = c.props.layout.captionAnchor;
   lb.SetAlignment(ui::Alignment::Center);
-  lb.SetFontSize(kCaptionFont);
+  lb.SetFontSize(c.g_ScaleX >= 1.0f ? kCaptionFont : kCaptionFont * c.g_ScaleX);
   lb.SetFontBold(true);
   lb.SetForeColor(kYellow);
   lb.Move(anchor[0] - width / 2, anchor[1], width, height);

@@ -191,11 +191,12 @@ void BotTableTest::StartServer(int turnSeconds, int firstSeed) {
                    static_cast<unsigned>(Clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 20; ++attempt) {
     port_ = 20000 + static_cast<int>(rng() % 12000);
-    ASSERT_TRUE(
-        server_.Start({Bin("tarnel-server"), "--listen", "127.0.0.1:" + std::to_string(port_), "--bots",
-                       "--accounts", dir_ + "/accounts", "--turn-seconds", std::to_string(turnSeconds),
-                       "--think-ms", "50", "--seed", std::to_string(firstSeed + attempt)},
-                      {}));
+    std::vector<std::string> argv = {Bin("tarnel-server"), "--listen", "127.0.0.1:" + std::to_string(port_),
+                                     "--bots", "--accounts", dir_ + "/accounts", "--turn-seconds",
+                                     std::to_string(turnSeconds), "--think-ms", "50", "--seed",
+                                     std::to_string(firstSeed + attempt)};
+    argv.insert(argv.end(), serverArgs_.begin(), serverArgs_.end());
+    ASSERT_TRUE(server_.Start(argv, {}));
     const auto end = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < end && server_.lines.empty()) server_.Poll(100);
     if (!server_.lines.empty() && server_.lines[0].rfind("listening on", 0) == 0) return;
@@ -217,6 +218,7 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall) {
                                    "--password",
                                    "pw12345"};
   if (hall) argv.push_back("--hall");
+  argv.insert(argv.end(), lobbyArgs_.begin(), lobbyArgs_.end());
   argv.push_back("--");
   // The table keeps its records file in its program folder: a copy of the
   // program in this test's own folder keeps tests that run side by side from
@@ -228,6 +230,11 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall) {
   std::filesystem::copy_file(Bin("tarnel"), program + "/tarnel",
                              std::filesystem::copy_options::overwrite_existing, ec);
   ASSERT_FALSE(ec) << Bin("tarnel") << ": " << ec.message();
+  if (withPlugin_) {
+    const std::string from = std::filesystem::path(Bin("tarnel")).parent_path() / "plugin";
+    std::filesystem::copy(from, program + "/plugin", std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << from << ": " << ec.message();
+  }
   argv.push_back(program + "/tarnel");
   ASSERT_TRUE(lobby_.Start(argv, {{"XDG_RUNTIME_DIR", dir_},
                                   {"SDL_VIDEODRIVER", "dummy"},

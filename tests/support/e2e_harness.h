@@ -103,6 +103,11 @@ class BotTableTest : public ::testing::Test {
 
   std::string Bin(const char* name) const { return BinIn(binDir_, name); }
 
+  // Extra arguments of the server and the lobby; with the prop plug-in the
+  // program's copy gets plugin/tools/ beside it.
+  std::vector<std::string> serverArgs_, lobbyArgs_;
+  bool withPlugin_ = false;
+
   std::string dirPrefix_, binDir_;
   std::string dir_, automationPath_;
   int port_ = 0;
