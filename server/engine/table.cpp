@@ -155,6 +155,7 @@ static Msg LeftMsg(const std::string& name) {
 }
 
 void Table::SeatHuman(int seat, std::shared_ptr<Player> player, int64_t now) {
+  infoHeld_[seat] = false;  // a newcomer gets everything when seated
   if (seats_[seat].player) {
     const std::string old = seats_[seat].player->name;
     for (int s = 0; s < 4; ++s)
@@ -209,6 +210,7 @@ void Table::OnClientMessage(int seat, const Msg& m, int64_t now) {
           break;
         }
         st.ready = true;
+        SendHeldInfo(seat);
         // Type 23: byte 15 = 1, bytes 16-31 the account name.
         Msg r = NewMsg(kPlayerReady);
         r[15] = 1;
@@ -293,7 +295,7 @@ void Table::Leave(int seat, int64_t now) {
 }
 
 int64_t Table::NextDeadline() const {
-  int64_t due = std::min(actor_ >= 0 ? actDue_ : kNever, infoDue_);
+  int64_t due = actor_ >= 0 ? actDue_ : kNever;
   for (const Seat& s : seats_) {
     if (s.player && s.human && !s.connected && !s.leaving && !s.graceOver) due = std::min(due, s.graceDue);
     if (phase_ == Phase::Waiting && s.player && !s.ready &&
@@ -321,10 +323,6 @@ void Table::Advance(int64_t now) {
         FreeSeat(s, now);
       }
     }
-    if (infoDue_ <= now) {
-      SendFreshInfo();
-      progress = true;
-    }
     if (actor_ >= 0 && actDue_ <= now) {
       ActFor(actor_, now);
       progress = true;
@@ -339,6 +337,7 @@ void Table::Advance(int64_t now) {
         if (st.human && (!st.connected || settings_.readyMs <= 0)) continue;
         if (st.human) Log(st.player->name + " is marked ready");
         st.ready = true;
+        SendHeldInfo(s);
         Msg r = NewMsg(kPlayerReady);
         r[15] = 1;
         PutField(r, 16, 16, st.player->name);
@@ -366,7 +365,7 @@ void Table::MaybeStartGame(int64_t now) {
 
 void Table::StartGame(int64_t now) {
   // Information held for a chest show goes out before the next deal.
-  if (infoDue_ != kNever) SendFreshInfo();
+  SendHeldInfo(-1);
   phase_ = Phase::Calling;
   gameNo_ = ++gameCounter_;
   ++stats_.games;
@@ -879,20 +878,26 @@ void Table::Settle(int64_t now) {
       st.readyDue = now + settings_.readyMs + (settings_.props ? settings_.propsShowMs : 0);
     }
   }
-  // Fresh player information (gold, level) for everyone. With chests it
-  // waits until the clients' shows have ended: the settlement adds a
-  // winner's game and chest to the gold it shows, and information arriving
-  // before it would have it counted twice.
-  if (settings_.props)
-    infoDue_ = now + settings_.propsShowMs;
-  else
-    SendFreshInfo();
+  // Fresh player information (gold, level) for everyone. With chests a
+  // player's waits for his ready mark: his client's settlement, which comes
+  // after the chest show, adds a winner's game and chest to the gold it
+  // shows, and information arriving before it would count them twice. A
+  // client marks ready only once its settlement is shown.
+  for (int s = 0; s < 4; ++s) {
+    if (!seats_[s].human || !seats_[s].connected) continue;
+    if (settings_.props)
+      infoHeld_[s] = true;
+    else
+      SendAllInfo(s);
+  }
 }
 
-void Table::SendFreshInfo() {
-  infoDue_ = kNever;
-  for (int s = 0; s < 4; ++s)
-    if (seats_[s].human && seats_[s].connected) SendAllInfo(s);
+void Table::SendHeldInfo(int s) {
+  for (int q = 0; q < 4; ++q) {
+    if ((s >= 0 && q != s) || !infoHeld_[q]) continue;
+    infoHeld_[q] = false;
+    if (seats_[q].human && seats_[q].connected) SendAllInfo(q);
+  }
 }
 
 // Chest rules: every winner of the game gets one chest. Its grade is drawn

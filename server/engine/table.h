@@ -41,8 +41,8 @@ struct Settings {
   // Treasure chests for the winners of each game, announced by type 46 for
   // the prop plug-in and paid into their gold (server/README.md, "Props").
   bool props = false;
-  // How long the clients' chest show may take: the fresh player information
-  // after a game, and the server's own ready marks, wait for it.
+  // How long the clients' chest show may take: the server's own ready marks
+  // for players wait that much longer after a game.
   int propsShowMs = 10000;
 
   int64_t Cap() const { return cap > 0 ? cap : 64 * stake; }
@@ -177,7 +177,8 @@ class Table {
   // The chests of this game's winners (type 46 to everyone); returns what
   // each seat won.
   std::array<uint64_t, 4> AnnounceChests(const ScoreResult& res);
-  void SendFreshInfo();
+  // The post-game player information held for seat s (all seats with -1).
+  void SendHeldInfo(int s);
 
   int index_;
   Settings settings_;
@@ -204,7 +205,8 @@ class Table {
   int lastFirstFinisher_ = -1;
   int botSerial_ = 0;
   bool settledInAdvance_ = false;
-  int64_t infoDue_ = kNever;  // the post-game player information, held for the chest show
+  // Seats whose post-game player information waits for their ready mark.
+  std::array<bool, 4> infoHeld_{};
   std::optional<std::array<std::array<rules::CardCode, 10>, 4>> preset_;
   TableStats stats_;
 };

@@ -98,17 +98,32 @@ TEST_F(PropsE2E, TheChestShowComesBeforeTheSettlementAndThePanelsAgreeWithTheSer
     gold[(*it)[1]] = 50000 + std::stoll((*it)[2]) + ((*it)[3].matched ? std::stoll((*it)[3]) : 0);
   ASSERT_EQ(gold.size(), 4u) << line;
 
-  const json s = automation_.Request({{"cmd", "state"}});
-  const json dump = automation_.Request({{"cmd", "dump"}});
-  ASSERT_TRUE(s.contains("userinfo")) << s.dump();
-  for (int p = 0; p < 4; ++p) {
-    const std::string account = s["userinfo"][p].value("account", "");
-    ASSERT_TRUE(gold.count(account)) << account << " in " << line;
-    const std::string cash = Caption(dump, "Cash(" + std::to_string(p) + ")");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(cash, m, std::regex(R"(\d+)"))) << cash;
-    EXPECT_EQ(std::stoll(m[0]), gold[account]) << "position " << p << ": " << cash << "\n" << line;
-  }
+  // Right after the settlement (the client's own sums), and again once the
+  // start button has brought the server's fresh player information.
+  auto checkPanels = [&](const char* when) {
+    const json s = automation_.Request({{"cmd", "state"}});
+    const json dump = automation_.Request({{"cmd", "dump"}});
+    ASSERT_TRUE(s.contains("userinfo")) << s.dump();
+    for (int p = 0; p < 4; ++p) {
+      const std::string account = s["userinfo"][p].value("account", "");
+      ASSERT_TRUE(gold.count(account)) << account << " in " << line;
+      const std::string cash = Caption(dump, "Cash(" + std::to_string(p) + ")");
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(cash, m, std::regex(R"(\d+)"))) << cash;
+      EXPECT_EQ(std::stoll(m[0]), gold[account]) << when << ", position " << p << ": " << cash << "\n" << line;
+    }
+  };
+  checkPanels("after the settlement");
+  ASSERT_TRUE(automation_.Ok({{"cmd", "click"}, {"widget", "AnNiu(2)"}}));
+  // The fresh information writes the amount after "金币".
+  ASSERT_TRUE(Until(
+      [&] {
+        const json dump = automation_.Request({{"cmd", "dump"}});
+        return Caption(dump, "Cash(0)").rfind("金币", 0) == 0;
+      },
+      20000))
+      << server_.Log();
+  checkPanels("after the fresh information");
 }
 
 }  // namespace
