@@ -115,7 +115,8 @@ MainForm::MainForm(platform::Loop& loop)
   LblShuffle->SetTransparent(true);
 
   LbProp = form.Create<ui::Label>("LbProp", -1, p);
-  LbProp->SetTransparent(true);
+  // A dark box keeps the caption readable over the cards of the last trick.
+  LbProp->SetBackColor(ui::Rgb(14, 52, 30));
   LbProp->SetWordWrap(true);
   LbProp->SetVisible(false);
   ImgProp[0] = form.Create<ui::Image>("ImgProp", 0, p);
