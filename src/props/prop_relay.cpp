@@ -159,6 +159,21 @@ void TimerProp_Timer(Client& c) {
   timer.SetEnabled(true);
 }
 
+namespace {
+constexpr int kF1 = 112, kF6 = 117;
+}  // namespace
+
+void ForwardWindowKey(Client& c, int key) {
+  if (!Active(c) || !c.props.plugin || key < kF1 || key > kF6) return;
+  const bool chatFocus = c.tableUi.g_bChatFocus || c.MainForm.Chat->HasFocus();
+  if (key == kF1 || !chatFocus) c.props.plugin->SetKeyDown(static_cast<int16_t>(key));
+}
+
+void ForwardChatKey(Client& c, int key) {
+  if (!Active(c) || !c.props.plugin || key < kF1 || key > kF6) return;
+  c.props.plugin->SetKeyDown(static_cast<int16_t>(key));
+}
+
 void Bank_MouseMove(Client& c) {
   if (c.props.bankHover) return;
   c.props.bankHover = true;
@@ -190,6 +205,18 @@ void WireProps(Client& c) {
       c.props.bankHover = false;
       table::LoadPic(c, c.MainForm.Bank, media::kBankPicture);
     }
+  };
+  // The keys reach the plug-in first; whatever else the window and the chat
+  // box do with a key follows.
+  auto windowKey = f.form.on_key_down;
+  f.form.on_key_down = [&c, windowKey](int& key, int shift) {
+    ForwardWindowKey(c, key);
+    if (windowKey) windowKey(key, shift);
+  };
+  auto chatKey = f.Chat->on_key_down;
+  f.Chat->on_key_down = [&c, chatKey](int& key, int shift) {
+    ForwardChatKey(c, key);
+    if (chatKey) chatKey(key, shift);
   };
   f.Imgwealth->on_mouse_move = [&c](int, int, int, int) { Wealth_MouseMove(c); };
   f.lbwealth->on_mouse_move = [&c](int, int, int, int) { Wealth_MouseMove(c); };

@@ -35,6 +35,12 @@ void TimerProp_Timer(session::Client& c);
 // the layout has loaded the widget arrays.
 void WireProps(session::Client& c);
 
+// F1-F6 (112-117) for the plug-in's SetKeyDown. The window's key preview
+// passes F1 always and F2-F6 only while the chat box does not have the
+// focus; the chat box passes all six (so F1 typed there goes twice).
+void ForwardWindowKey(session::Client& c, int key);
+void ForwardChatKey(session::Client& c, int key);
+
 void Bank_MouseMove(session::Client& c);
 void Bank_Click(session::Client& c);
 void Wealth_MouseMove(session::Client& c);

@@ -249,6 +249,26 @@ TEST_F(PropsShowTest, TheBankAndTheWealthTooltip) {
   EXPECT_EQ(hovered, 2);
 }
 
+TEST_F(PropsShowTest, FunctionKeysReachThePluginFromTheWindowAndTheChatBox) {
+  auto press = [&](bool chatFocus) {
+    plugin->calls.clear();
+    f().form.SetFocus(chatFocus ? static_cast<ui::Widget*>(f().Chat) : f().Pic1);
+    for (int key : {111, 112, 113, 117, 118}) {
+      int k = key;
+      f().form.on_key_down(k, 0);
+      if (chatFocus) f().Chat->on_key_down(k, 0);
+    }
+    std::vector<std::string> keys;
+    for (const auto& call : plugin->calls)
+      if (call.rfind("SetKeyDown", 0) == 0) keys.push_back(call);
+    return keys;
+  };
+  EXPECT_EQ(press(false), (std::vector<std::string>{"SetKeyDown(112)", "SetKeyDown(113)", "SetKeyDown(117)"}));
+  // In the chat box F1 goes twice (window and box), F2-F6 once (the box).
+  EXPECT_EQ(press(true), (std::vector<std::string>{"SetKeyDown(112)", "SetKeyDown(112)", "SetKeyDown(113)",
+                                                   "SetKeyDown(117)"}));
+}
+
 // ---- Chest show ----------------------------------------------------------------------
 
 TEST_F(PropsShowTest, NobodyWonNoChestAndTheSettlementAtOnce) {
