@@ -125,11 +125,11 @@ void QueueCaption(PropDll& d, const std::string& text, int seconds) {
   it.geometry[1] = Scaled(d, h);
   it.geometry[2] = Scaled(d, 512 - w / 2);
   it.geometry[3] = Scaled(d, 250);
-  it.style[0] = 100;          // interval, ms
+  it.style[0] = 100;           // interval, ms
   it.style[1] = seconds * 10;  // ticks
-  it.style[2] = 16;           // font size
-  it.style[3] = 0x00FFFF;     // yellow (0xBBGGRR)
-  it.style[4] = 2;            // centred
+  it.style[2] = 16;            // font size
+  it.style[3] = 0x00FFFF;      // yellow (0xBBGGRR)
+  it.style[4] = 2;             // centred
   d.queue.push_back(it);
 }
 
@@ -263,7 +263,8 @@ int32_t GetScoreInfo(void* h, TarnelPropScore* score, int16_t* result) {
       const int p = PositionOf(d, s);
       if (p < 0 || d.chests.amount[s] == 0) continue;
       const double amount = static_cast<double>(d.chests.amount[s]);
-      const std::string name = d.users[p].present && !d.users[p].nickname.empty() ? d.users[p].nickname : "玩家";
+      const std::string name =
+          d.users[p].present && !d.users[p].nickname.empty() ? d.users[p].nickname : "玩家";
       score->amounts[p] = amount;
       Copy(score->titles[p], sizeof score->titles[p], name + " ");
       std::string items = std::string("开出") + GradeName(d.chests.grade[s]);

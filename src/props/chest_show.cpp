@@ -43,7 +43,8 @@ const char* const kWaitText = "请等待玩家打开宝箱";
 // (plugin/tools beside the program). A name that could lead anywhere else
 // (a separator, "..", a leading dot) is not read.
 ui::PicturePtr LoadPluginPicture(const Client& c, const std::string& name) {
-  if (name.empty() || name.size() > 64 || name[0] == '.' || name.find("..") != std::string::npos) return nullptr;
+  if (name.empty() || name.size() > 64 || name[0] == '.' || name.find("..") != std::string::npos)
+    return nullptr;
   for (char ch : name) {
     const bool ok = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
                     ch == '_' || ch == '-' || ch == '.';
@@ -224,7 +225,8 @@ void FinishCountUp(Client& c) {
     AppendHistory(c, line);
   };
   for (int p = 0; p < 4; ++p) {
-    if (s.amounts[p] != 0) addLine(s.names[p] + PadLeft(protocol::FormatAmount(s.amounts[p]), s.digits) + "金币");
+    if (s.amounts[p] != 0)
+      addLine(s.names[p] + PadLeft(protocol::FormatAmount(s.amounts[p]), s.digits) + "金币");
     if (!s.items[p].empty())
       for (const std::string& item : Split(s.items[p])) addLine(item);
   }
@@ -251,8 +253,9 @@ void LoadChests(Client& c) {
   c.props.openPicture = LoadPluginPicture(c, c.props.layout.openPicture);
   // Without its picture a chest still shows, as a plain box of its size.
   if (!c.props.closedPicture)
-    c.props.closedPicture = ui::Picture::Solid(std::max(c.props.layout.closedSize[0], 1),
-                                               std::max(c.props.layout.closedSize[1], 1), 0xFF8B5A2B, "chest");
+    c.props.closedPicture =
+        ui::Picture::Solid(std::max(c.props.layout.closedSize[0], 1),
+                           std::max(c.props.layout.closedSize[1], 1), 0xFF8B5A2B, "chest");
   if (!c.props.openPicture) c.props.openPicture = c.props.closedPicture;
   for (int i = 1; i < kChests; ++i) f.ImgProp[i] = f.form.LoadElement<ui::Image>("ImgProp", i);
   c.props.chestImages = kChests - 1;
@@ -306,7 +309,8 @@ void StartShow(Client& c) {
     PlaceGroup(c, 0, true);
     text = kPickText;
   }
-  PlaceCaption(c, text + "\n" + std::to_string(kCountdownSeconds), platform::DisplayWidth(text) * kColumnPx, 50);
+  PlaceCaption(c, text + "\n" + std::to_string(kCountdownSeconds), platform::DisplayWidth(text) * kColumnPx,
+               50);
   s.countdownRunning = true;
   s.countdownTicks = 0;
   s.secondsLeft = kCountdownSeconds;
@@ -370,7 +374,8 @@ void CountUpTick(Client& c) {
     for (int p = 0; p < 4; ++p) {
       if (s.amounts[p] == 0) continue;
       if (!caption.empty()) caption += "\n";
-      caption += s.names[p] + PadLeft(protocol::FormatAmount(std::nearbyint(s.running[p])), s.digits) + "金币";
+      caption +=
+          s.names[p] + PadLeft(protocol::FormatAmount(std::nearbyint(s.running[p])), s.digits) + "金币";
       s.running[p] += s.increments[p];
     }
     c.MainForm.LbProp->SetCaption(caption);

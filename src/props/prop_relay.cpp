@@ -31,7 +31,9 @@ void ShowCaption(Client& c, const platform::PropSendItem& item) {
   if (style(2) > 0) lb.SetFontSize(style(2));
   lb.SetForeColor(static_cast<ui::Color>(style(3)) & 0xFFFFFF);
   const int align = style(4);
-  lb.SetAlignment(align == 1 ? ui::Alignment::Right : align == 2 ? ui::Alignment::Center : ui::Alignment::Left);
+  lb.SetAlignment(align == 1   ? ui::Alignment::Right
+                  : align == 2 ? ui::Alignment::Center
+                               : ui::Alignment::Left);
   lb.SetCaption(item.text);
   lb.SetVisible(true);
   lb.ZOrder(0);
@@ -83,7 +85,8 @@ void CarryOut(Client& c, platform::PropSendItem& item) {
     }
     case 5: {
       const auto n = TextNumber(item.text);
-      if (n && *n >= 0 && *n <= 3 && f.Tou[*n] && f.Tou[*n]->on_mouse_move) f.Tou[*n]->on_mouse_move(0, 0, 0, 0);
+      if (n && *n >= 0 && *n <= 3 && f.Tou[*n] && f.Tou[*n]->on_mouse_move)
+        f.Tou[*n]->on_mouse_move(0, 0, 0, 0);
       return;
     }
     default:
@@ -106,7 +109,8 @@ std::optional<int16_t> TextNumber(const std::string& text) {
     while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
   }
   const std::string number = text.substr(i, j - i);
-  const double v = (number.empty() || number == "+" || number == "-") ? 0.0 : std::strtod(number.c_str(), nullptr);
+  const double v =
+      (number.empty() || number == "+" || number == "-") ? 0.0 : std::strtod(number.c_str(), nullptr);
   const double r = std::nearbyint(v);  // the default rounding: halves to even
   if (!(r >= -32768.0 && r <= 32767.0)) return std::nullopt;
   return static_cast<int16_t>(r);

@@ -62,7 +62,8 @@ TEST_F(PropsE2E, TheChestShowComesBeforeTheSettlementAndThePanelsAgreeWithTheSer
   ASSERT_TRUE(Until(
       [&] {
         const json s = automation_.Request({{"cmd", "state"}});
-        return s.value("g_bSeated", false) && s.value("Prop_GameDllState", 0) == 2 && s["g_AnNiuState"][2] == 0;
+        return s.value("g_bSeated", false) && s.value("Prop_GameDllState", 0) == 2 &&
+               s["g_AnNiuState"][2] == 0;
       },
       30000))
       << server_.Log();
@@ -110,7 +111,8 @@ TEST_F(PropsE2E, TheChestShowComesBeforeTheSettlementAndThePanelsAgreeWithTheSer
       const std::string cash = Caption(dump, "Cash(" + std::to_string(p) + ")");
       std::smatch m;
       ASSERT_TRUE(std::regex_search(cash, m, std::regex(R"(\d+)"))) << cash;
-      EXPECT_EQ(std::stoll(m[0]), gold[account]) << when << ", position " << p << ": " << cash << "\n" << line;
+      EXPECT_EQ(std::stoll(m[0]), gold[account]) << when << ", position " << p << ": " << cash << "\n"
+                                                 << line;
     }
   };
   checkPanels("after the settlement");

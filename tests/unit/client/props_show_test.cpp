@@ -35,14 +35,16 @@ class PropsShowTest : public ::testing::Test {
     plugin = owned.get();
     Layout(plugin->layout);
     auto holder = std::make_shared<std::unique_ptr<platform::ScriptedPropPlugin>>(std::move(owned));
-    c().services.loadPlugin = [holder](const std::string&, std::string*, bool*) -> std::unique_ptr<platform::PropPlugin> {
+    c().services.loadPlugin = [holder](const std::string&, std::string*,
+                                       bool*) -> std::unique_ptr<platform::PropPlugin> {
       return std::move(*holder);
     };
     // Own seat 2 at position 0; seats 4, 8, 1 at positions 1, 2, 3.
     const char* names[] = {"alice", "bob", "carol", "dave"};
     int i = 0;
     for (uint8_t seat : {2, 4, 8, 1})
-      protocol::Dispatch(c(), Player{.ownSeat = 2, .seat = seat, .account = names[i++], .gold = 1000}.Build());
+      protocol::Dispatch(c(),
+                         Player{.ownSeat = 2, .seat = seat, .account = names[i++], .gold = 1000}.Build());
     ASSERT_EQ(c().Prop_GameDllState, 2);
     c().props.random = [] { return 0.6; };  // chest 2 of a group
     t.socket.TakeSent();
@@ -72,8 +74,11 @@ class PropsShowTest : public ::testing::Test {
     if (announce) protocol::Dispatch(c(), Make(46));
     for (uint8_t seat : {2, 4, 8, 1}) {
       const bool win = seat == 2 || seat == 8;
-      protocol::Dispatch(c(), Result{.seat = seat, .rank = 1, .result = static_cast<uint8_t>(win ? 1 : 2),
-                                     .total = 100, .final = 100}
+      protocol::Dispatch(c(), Result{.seat = seat,
+                                     .rank = 1,
+                                     .result = static_cast<uint8_t>(win ? 1 : 2),
+                                     .total = 100,
+                                     .final = 100}
                                   .Build());
     }
   }
@@ -110,7 +115,9 @@ TEST_F(PropsShowTest, QueuedClicksKeysAndHoversActOnlyWithinTheirRanges) {
   std::vector<std::string> acts;
   for (int p = 0; p < 4; ++p) {
     f().Tou[p]->on_click = [&acts, p] { acts.push_back("click" + std::to_string(p)); };
-    f().Tou[p]->on_mouse_move = [&acts, p](int, int, int, int) { acts.push_back("hover" + std::to_string(p)); };
+    f().Tou[p]->on_mouse_move = [&acts, p](int, int, int, int) {
+      acts.push_back("hover" + std::to_string(p));
+    };
   }
   f().Pic1->on_key_down = [&acts](int& key, int shift) {
     acts.push_back("key" + std::to_string(key) + "/" + std::to_string(shift));
@@ -120,10 +127,10 @@ TEST_F(PropsShowTest, QueuedClicksKeysAndHoversActOnlyWithinTheirRanges) {
     std::string text;
     std::vector<std::string> expected;
   } cases[] = {
-      {3, "0", {}},          {3, "4", {}},        {3, "2", {"click2"}},  {3, " 2.6 heads", {"click3"}},
+      {3, "0", {}},           {3, "4", {}},  {3, "2", {"click2"}}, {3, " 2.6 heads", {"click3"}},
       {3, "1.5", {"click2"}},  // halves to even
-      {5, "0", {"hover0"}},  {5, "-1", {}},       {5, "3", {"hover3"}},  {4, "113", {"key113/0"}},
-      {4, "99999", {}},      {7, "1", {}},        {3, "x", {}},
+      {5, "0", {"hover0"}},   {5, "-1", {}}, {5, "3", {"hover3"}}, {4, "113", {"key113/0"}},
+      {4, "99999", {}},       {7, "1", {}},  {3, "x", {}},
   };
   for (const Case& k : cases) {
     acts.clear();
@@ -263,7 +270,8 @@ TEST_F(PropsShowTest, FunctionKeysReachThePluginFromTheWindowAndTheChatBox) {
       if (call.rfind("SetKeyDown", 0) == 0) keys.push_back(call);
     return keys;
   };
-  EXPECT_EQ(press(false), (std::vector<std::string>{"SetKeyDown(112)", "SetKeyDown(113)", "SetKeyDown(117)"}));
+  EXPECT_EQ(press(false),
+            (std::vector<std::string>{"SetKeyDown(112)", "SetKeyDown(113)", "SetKeyDown(117)"}));
   // In the chat box F1 goes twice (window and box), F2-F6 once (the box).
   EXPECT_EQ(press(true), (std::vector<std::string>{"SetKeyDown(112)", "SetKeyDown(112)", "SetKeyDown(113)",
                                                    "SetKeyDown(117)"}));
