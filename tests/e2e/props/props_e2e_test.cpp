@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "support/e2e_harness.h"
@@ -93,10 +93,18 @@ TEST_F(PropsE2E, TheChestShowComesBeforeTheSettlementAndThePanelsAgreeWithTheSer
   // player has now, from the starting 50000.
   const std::string line = server_.Matching("game 1 over")[0];
   std::map<std::string, long long> gold;
-  const std::regex entry(R"( (\w+) ([+-]\d+)(?: chest \+(\d+))?)");
-  const std::string tail = line.substr(line.find(':', line.find("over")) + 1);
-  for (std::sregex_iterator it(tail.begin(), tail.end(), entry), end; it != end; ++it)
-    gold[(*it)[1]] = 50000 + std::stoll((*it)[2]) + ((*it)[3].matched ? std::stoll((*it)[3]) : 0);
+  std::istringstream words(line.substr(line.find(':', line.find("over")) + 1));
+  std::string word, name;
+  for (bool chest = false; words >> word;) {
+    if (word == "chest") {
+      chest = true;
+    } else if (word[0] == '+' || word[0] == '-') {
+      gold[name] += std::stoll(word) + (chest ? 0 : 50000);
+      chest = false;
+    } else {
+      name = word;
+    }
+  }
   ASSERT_EQ(gold.size(), 4u) << line;
 
   // Right after the settlement (the client's own sums), and again once the
@@ -109,10 +117,11 @@ TEST_F(PropsE2E, TheChestShowComesBeforeTheSettlementAndThePanelsAgreeWithTheSer
       const std::string account = s["userinfo"][p].value("account", "");
       ASSERT_TRUE(gold.count(account)) << account << " in " << line;
       const std::string cash = Caption(dump, "Cash(" + std::to_string(p) + ")");
-      std::smatch m;
-      ASSERT_TRUE(std::regex_search(cash, m, std::regex(R"(\d+)"))) << cash;
-      EXPECT_EQ(std::stoll(m[0]), gold[account]) << when << ", position " << p << ": " << cash << "\n"
-                                                 << line;
+      const size_t digit = cash.find_first_of("0123456789");
+      ASSERT_NE(digit, std::string::npos) << cash;
+      EXPECT_EQ(std::stoll(cash.substr(digit)), gold[account])
+          << when << ", position " << p << ": " << cash << "\n"
+          << line;
     }
   };
   checkPanels("after the settlement");
