@@ -1,8 +1,9 @@
 // tarnel-demo: the demo table on one machine. Starts the game server with
 // three bots on loopback, makes a throwaway account, starts the lobby
 // stand-in, which starts the table client (tarnel, beside this program), and
-// stops everything together when the table window closes.
-//   tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T]
+// stops everything together when the table window closes. The table plays
+// with the prop plug-in and the server's treasure chests unless --no-props.
+//   tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T] [--no-props]
 //               [--proxy socks5://[user:pass@]host:port]
 // With --proxy the table reaches the server through that SOCKS5 proxy (the
 // proxy must be able to reach 127.0.0.1).
@@ -109,16 +110,19 @@ int Stop(pid_t pid) {
 int main(int argc, char** argv) {
   std::string think = "800", seed = std::to_string(static_cast<long>(std::time(nullptr))), turn = "20";
   std::string proxy;
+  bool props = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--think-ms" || a == "--seed" || a == "--turn-seconds") && i + 1 < argc) {
+    if (a == "--no-props") {
+      props = false;
+    } else if ((a == "--think-ms" || a == "--seed" || a == "--turn-seconds") && i + 1 < argc) {
       (a == "--think-ms" ? think : a == "--seed" ? seed : turn) = argv[++i];
     } else if (a == "--proxy" && i + 1 < argc) {
       proxy = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T] "
-                   "[--proxy socks5://[user:pass@]host:port]\n");
+                   "usage: tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T] [--no-props]\n"
+                   "                   [--proxy socks5://[user:pass@]host:port]\n");
       return 2;
     }
   }
@@ -163,9 +167,10 @@ int main(int argc, char** argv) {
   int port = 0;
   int pipeFds[2];
   if (!g_signal && pipe2(pipeFds, O_CLOEXEC) == 0) {
-    serverPid = Spawn({serverBin, "--listen", "127.0.0.1:0", "--bots", "--bot-chat", "--accounts", accounts,
-                       "--think-ms", think, "--seed", seed, "--turn-seconds", turn},
-                      pipeFds[1]);
+    std::vector<std::string> serverArgs = {serverBin, "--listen", "127.0.0.1:0", "--bots", "--bot-chat", "--accounts", accounts,
+                                           "--think-ms", think, "--seed", seed, "--turn-seconds", turn};
+    if (props) serverArgs.push_back("--props");
+    serverPid = Spawn(serverArgs, pipeFds[1]);
     close(pipeFds[1]);
     serverOut = pipeFds[0];
     port = ReadPort(serverOut);
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
       lobbyArgs.push_back("--proxy");
       lobbyArgs.push_back(proxy);
     }
+    if (props) lobbyArgs.push_back("--props");
     lobbyArgs.push_back("--");
     lobbyArgs.push_back(clientBin);
     pid_t lobbyPid = Spawn(lobbyArgs, -1);

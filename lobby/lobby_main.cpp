@@ -1,6 +1,6 @@
 // tarnel-lobby: the lobby stand-in.
 //   tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]
-//                [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]
+//                [--props] [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]
 // Owns the lobby window C on the lobby link, starts CLIENT [ARGS] with the
 // fifteen-field command line as one more argument, prints "recv CODE WPARAM
 // LPARAM" for every window message it receives, answers the table as a lobby
@@ -36,7 +36,7 @@ int Usage(const std::string& why) {
       stderr,
       "tarnel-lobby: %s\n"
       "usage: tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
-      "                    [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n",
+      "                    [--props] [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n",
       why.c_str());
   return 2;
 }

@@ -2,7 +2,7 @@
 //   tarnel-server --listen 127.0.0.1:0 [--tables N] [--bots] [--bot-chat] [--seed S]
 //                 [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]
 //                 [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G]
-//                 [--cap C] [--ad TEXT]
+//                 [--cap C] [--ad TEXT] [--props]
 //   tarnel-server --add-account FILE NAME     (reads the password from stdin)
 // The first line printed is "listening on HOST:PORT"; then one line per
 // session event. Command lines on standard input: see server/README.md.
@@ -30,7 +30,7 @@ int Usage() {
                "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--bot-chat] [--seed S]\n"
                "                     [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]\n"
                "                     [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G] [--cap C]\n"
-               "                     [--ad TEXT]\n"
+               "                     [--ad TEXT] [--props]\n"
                "       tarnel-server --add-account FILE NAME   (password on standard input)\n");
   return 2;
 }
@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
       const char* s = value();
       if (!s || !ParseInt(s, 0, 1ll << 52, v)) return Usage();
       opt.settings.cap = v;
+    } else if (a == "--props") {
+      opt.settings.props = true;
     } else if (a == "--ad") {
       const char* s = value();
       if (!s) return Usage();

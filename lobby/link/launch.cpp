@@ -81,6 +81,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.hall = true;
       continue;
     }
+    if (a == "--props") {
+      o.props = true;
+      continue;
+    }
     const std::string* v = value();
     if (!v) return fail(a + " needs a value");
     if (a == "--caption") {
@@ -148,7 +152,7 @@ std::vector<std::string> LaunchFields(const Options& o) {
       o.hall ? "1" : "0",
       o.caption,
       TableCaption(o),
-      "0",
+      o.props ? "1" : "0",
       "0",
   };
 }

@@ -25,6 +25,7 @@ struct Options {
   std::string user;
   std::string password;
   bool hall = false;
+  bool props = false;  // launch field 14: the table may use its prop plug-in
   std::string room = "Tarnel";
   std::optional<Proxy> proxy;
   std::vector<std::string> client;  // CLIENT and its own arguments

@@ -103,7 +103,7 @@ void Table::Refuse(int seat, const char* why) {
 // 72-79 title, 96-103 gold, 112-127 level title, 160-167 wins and losses,
 // 168-183 account, 184-207 group, 208 ready, 210-217 and 218-225 the voice
 // (voice1, voice2), 226 the described seat, 234-237 the wealth factor, 255
-// no prop plug-in.
+// no prop plug-in (0 only with --props).
 Msg Table::PlayerInfo(int about, int to) const {
   const Seat& s = seats_[about];
   const Player& p = *s.player;
@@ -126,7 +126,8 @@ Msg Table::PlayerInfo(int about, int to) const {
   PutField(m, 218, 8, about % 2 == 0 ? "a" : "b");
   m[226] = SeatMask(about);
   PutU32LE(m, 234, settings_.wealth);
-  m[255] = 1;
+  // The prop plug-in has something to do only at a table with chests.
+  m[255] = settings_.props ? 0 : 1;
   return m;
 }
 
@@ -179,6 +180,7 @@ static Msg LeftMsg(const std::string& name) {
 }
 
 void Table::SeatHuman(int seat, std::shared_ptr<Player> player, int64_t now) {
+  infoHeld_[seat] = false;  // a newcomer gets everything when seated
   if (seats_[seat].player) {
     const std::string old = seats_[seat].player->name;
     for (int s = 0; s < 4; ++s)
@@ -233,6 +235,7 @@ void Table::OnClientMessage(int seat, const Msg& m, int64_t now) {
           break;
         }
         st.ready = true;
+        SendHeldInfo(seat);
         // Type 23: byte 15 = 1, bytes 16-31 the account name.
         Msg r = NewMsg(kPlayerReady);
         r[15] = 1;
@@ -363,6 +366,7 @@ void Table::Advance(int64_t now) {
         if (st.human && (!st.connected || settings_.readyMs <= 0)) continue;
         if (st.human) Log(st.player->name + " is marked ready");
         st.ready = true;
+        SendHeldInfo(s);
         Msg r = NewMsg(kPlayerReady);
         r[15] = 1;
         PutField(r, 16, 16, st.player->name);
@@ -389,6 +393,8 @@ void Table::MaybeStartGame(int64_t now) {
 }
 
 void Table::StartGame(int64_t now) {
+  // Information held for a chest show goes out before the next deal.
+  SendHeldInfo(-1);
   phase_ = Phase::Calling;
   gameNo_ = ++gameCounter_;
   ++stats_.games;
@@ -815,12 +821,15 @@ void Table::Settle(int64_t now) {
     in.gold[s] = seats_[s].player->gold;
   }
   const ScoreResult res = Score(in);
+  // The chests are announced before the records: the client asks its
+  // plug-in for them when the last record has come.
+  const std::array<uint64_t, 4> chest = settings_.props ? AnnounceChests(res) : std::array<uint64_t, 4>{};
   const std::string banner = ToGbk("第" + std::to_string(gameNo_) + "局");
   std::string summary;
   for (int s = 0; s < 4; ++s) {
     Seat& st = seats_[s];
     const SeatScore& sc = res.seat[s];
-    st.player->gold = sc.goldAfter;
+    st.player->gold = sc.goldAfter + chest[s];
     if (sc.win)
       ++st.player->wins;
     else
@@ -852,6 +861,7 @@ void Table::Settle(int64_t now) {
     m[156] = sc.capped ? 1 : 0;
     Broadcast(m);
     summary += " " + Name(st) + (sc.win ? " +" : " -") + std::to_string(sc.final);
+    if (chest[s] > 0) summary += " chest +" + std::to_string(chest[s]);
   }
   Log("game " + std::to_string(gameNo_) + " over, multiple " + std::to_string(multiple_) + ":" + summary);
   lastFirstFinisher_ = firstFinisher_;
@@ -896,12 +906,21 @@ void Table::Settle(int64_t now) {
       st.readyDue = now + settings_.thinkMs;
     } else {
       st.ready = false;
-      st.readyDue = now + settings_.readyMs;
+      st.readyDue = now + settings_.readyMs + (settings_.props ? settings_.propsShowMs : 0);
     }
   }
-  // Fresh player information (gold, level) for everyone.
-  for (int s = 0; s < 4; ++s)
-    if (seats_[s].human && seats_[s].connected) SendAllInfo(s);
+  // Fresh player information (gold, level) for everyone. With chests a
+  // player's waits for his ready mark: his client's settlement, which comes
+  // after the chest show, adds a winner's game and chest to the gold it
+  // shows, and information arriving before it would count them twice. A
+  // client marks ready only once its settlement is shown.
+  for (int s = 0; s < 4; ++s) {
+    if (!seats_[s].human || !seats_[s].connected) continue;
+    if (settings_.props)
+      infoHeld_[s] = true;
+    else
+      SendAllInfo(s);
+  }
   MaybeBotAfterGame(now);
 }
 
@@ -944,6 +963,41 @@ void Table::SayDueBotLines(int64_t now) {
       Deliver(line.target, m);
     }
   }
+}
+
+void Table::SendHeldInfo(int s) {
+  for (int q = 0; q < 4; ++q) {
+    if ((s >= 0 && q != s) || !infoHeld_[q]) continue;
+    infoHeld_[q] = false;
+    if (seats_[q].human && seats_[q].connected) SendAllInfo(q);
+  }
+}
+
+// Chest rules: every winner of the game gets one chest. Its grade is drawn
+// from the table's seeded generator: bronze (6 in 10) pays the stake, silver
+// (3 in 10) twice the stake, gold (1 in 10) five times; a game played at a
+// multiple of 2 or more doubles what its chests pay.
+// Type 46: bytes 8-11 game number (LE), 16 + 8s the amount of seat s (u64
+// LE), 48 + s its grade (0 none, 1 bronze, 2 silver, 3 gold), 52 + s the
+// game's multiple when it doubled the chest (else 0).
+std::array<uint64_t, 4> Table::AnnounceChests(const ScoreResult& res) {
+  std::array<uint64_t, 4> amount{};
+  Msg m = NewMsg(kProp46);
+  PutU32LE(m, 8, gameNo_);
+  const uint64_t stake = static_cast<uint64_t>(settings_.stake > 0 ? settings_.stake : 1);
+  for (int s = 0; s < 4; ++s) {
+    if (!res.seat[s].win) continue;
+    const int roll = static_cast<int>(rng_() % 10);
+    const int grade = roll < 6 ? 1 : roll < 9 ? 2 : 3;
+    const uint64_t factor = grade == 1 ? 1 : grade == 2 ? 2 : 5;
+    const bool doubled = multiple_ >= 2;
+    amount[s] = stake * factor * (doubled ? 2 : 1);
+    PutU64LE(m, 16 + 8 * s, amount[s]);
+    m[48 + s] = static_cast<uint8_t>(grade);
+    m[52 + s] = doubled ? static_cast<uint8_t>(std::min<uint64_t>(multiple_, 255)) : 0;
+  }
+  Broadcast(m);
+  return amount;
 }
 
 void Table::ChangeGold(int seat, int64_t delta) {

@@ -39,6 +39,12 @@ struct Settings {
   bool bots = true;            // a freed seat goes to a bot (else it stays empty)
   bool botsOnlyGames = false;  // tests and benchmarks: four bots play without a human
   bool botChat = false;        // bots now and then say a line after a game and answer whispers
+  // Treasure chests for the winners of each game, announced by type 46 for
+  // the prop plug-in and paid into their gold (server/README.md, "Props").
+  bool props = false;
+  // How long the clients' chest show may take: the server's own ready marks
+  // for players wait that much longer after a game.
+  int propsShowMs = 10000;
 
   int64_t Cap() const { return cap > 0 ? cap : 64 * stake; }
   uint64_t MinGold() const { return minGold > 0 ? minGold : static_cast<uint64_t>(stake > 0 ? stake : 0); }
@@ -174,6 +180,11 @@ class Table {
   int HoldersCount() const;
   bool GameOver() const;
   void Settle(int64_t now);
+  // The chests of this game's winners (type 46 to everyone); returns what
+  // each seat won.
+  std::array<uint64_t, 4> AnnounceChests(const ScoreResult& res);
+  // The post-game player information held for seat s (all seats with -1).
+  void SendHeldInfo(int s);
 
   int index_;
   Settings settings_;
@@ -211,6 +222,8 @@ class Table {
   int lastFirstFinisher_ = -1;
   int botSerial_ = 0;
   bool settledInAdvance_ = false;
+  // Seats whose post-game player information waits for their ready mark.
+  std::array<bool, 4> infoHeld_{};
   std::optional<std::array<std::array<rules::CardCode, 10>, 4>> preset_;
   TableStats stats_;
 };

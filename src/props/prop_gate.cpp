@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "platform/end_program.h"
 #include "platform/ini.h"
+#include "props/chest_show.h"
+#include "props/prop_relay.h"
 #include "results/settlement.h"
 #include "session/rings.h"
 
@@ -15,6 +18,19 @@ bool Active(const Client& c) {
 }
 
 namespace {
+// The tick's plug-in steps: a plug-in call that raises an error ends that
+// step for this tick, never the tick (the ending of the program still goes
+// through).
+template <typename F>
+void Shielded(F step) {
+  try {
+    step();
+  } catch (const platform::ProgramEnded&) {
+    throw;
+  } catch (...) {
+  }
+}
+
 // The key handed to the plug-in at start, from the program folder's settings
 // so that no key is built into the program.
 std::string InitKey(const Client& c) {
@@ -58,9 +74,14 @@ void StartPlugin(Client& c) {
     return;
   }
   c.props.g_bPropReady = true;
+  // The bank belongs to a started plug-in.
+  c.MainForm.Bank->SetVisible(true);
+  c.MainForm.Bank->ZOrder(0);
   platform::PropChestLayout layout;
   std::optional<bool> bao = c.props.plugin->GetBaoInfo(layout);
   if (!bao) return;
+  c.props.layout = layout;
+  LoadChests(c);
   c.Prop_GameDllState = *bao ? 2 : 1;
 }
 
@@ -78,8 +99,7 @@ void SetUserinfo(Client& c, int p, const protocol::Msg& msg) {
   u.face = c.userinfo[p].face;
   std::optional<bool> ok = c.props.plugin->SetUserinfo(u);
   if (ok && !*ok) {
-    c.props.plugin->InitExit(0);
-    c.props.g_bPropReady = false;
+    ShutDown(c, 0);
     c.Prop_GameDllState = -1;
   }
 }
@@ -88,11 +108,16 @@ void ClearUser(Client& c, int p) {
   if (Active(c) && c.props.plugin) c.props.plugin->ClearUser(static_cast<int16_t>(p));
 }
 
-void TableClosing(Client& c) {
-  if (!Active(c) || !c.props.plugin) return;
-  c.props.plugin->InitExit(1);
+void ShutDown(Client& c, int closing) {
+  if (c.props.plugin) c.props.plugin->InitExit(static_cast<int16_t>(closing));
   c.props.g_bPropReady = false;
   c.Prop_GameDllState = 0;
+  EndShow(c);
+}
+
+void TableClosing(Client& c) {
+  if (!Active(c) || !c.props.plugin) return;
+  ShutDown(c, 1);
 }
 
 void DeferExitOrClose(Client& c) {
@@ -117,40 +142,47 @@ void Release(Client& c) {
 }
 
 void PrepareNewGame(Client& c) {
+  HideChests(c);
+  if (c.props.captionShowing || c.MainForm.LbProp->Visible()) {
+    c.MainForm.LbProp->SetCaption("");
+    c.MainForm.LbProp->SetVisible(false);
+    c.props.captionShowing = false;
+  }
   if (Active(c) && c.props.plugin) c.props.plugin->InitShowNext(true);
+  c.props.amounts.fill(0);
+  for (auto& t : c.props.resultTexts) t.clear();
+  // An announcement whose results never came belongs to the last game.
+  c.props.resultInfoArrived = false;
 }
 
 void ResultsArrived(Client& c) {
+  // The announcement (type 46) comes before the last record and stays: it is
+  // what lets the pending step ask for the results.
   c.g_bResultPending = true;
   c.props.endShowRunning = true;
-  c.props.resultInfoArrived = false;
+  for (auto& t : c.props.resultTexts) t.clear();
+  c.props.amounts.fill(0);
+  for (auto& t : c.props.titles) t.clear();
+  for (auto& t : c.props.items) t.clear();
   if (c.props.plugin) c.props.plugin->InitShowEnd();
 }
 
 void PollSendBuff(Client& c) {
-  if (!c.props.g_bPropReady || !Active(c) || !c.props.plugin) return;
-  std::optional<int16_t> count = c.props.plugin->CheckSendBuff();
-  if (!count) return;
-  for (int i = 0; i < *count; ++i) {
-    if (!Active(c) || !c.props.plugin) break;
-    platform::PropSendItem item;
-    if (!c.props.plugin->GetSendBuff(item)) break;
-    if (item.bytes.size() == protocol::kMsgLen) {
-      protocol::Msg msg{};
-      std::copy(item.bytes.begin(), item.bytes.end(), msg.begin());
-      session::SendMsg(c, msg);
-    }
-  }
+  Shielded([&] { RunQueuedItems(c); });
 }
 
-namespace {
+void ReleaseStep(Client& c);
+
 void ShowAndNext(Client& c) {
   results::ShowSettlement(c);
   if (c.props.plugin && Active(c)) c.props.plugin->InitShowNext(false);
 }
-}  // namespace
 
 void SettlementRelease(Client& c) {
+  Shielded([&] { ReleaseStep(c); });
+}
+
+void ReleaseStep(Client& c) {
   if (!c.props.g_bPropReady || !c.g_bResultPending) return;
   if (c.Prop_GameDllState < 1) {
     c.g_bResultPending = false;
@@ -159,19 +191,27 @@ void SettlementRelease(Client& c) {
   }
   if (c.props.resultInfoArrived) {
     platform::PropScore score;
+    // A failed call is a "not yet": the next tick asks again.
     if (!c.props.plugin || !c.props.plugin->GetScoreInfo(score) || score.result != 1) return;
     c.props.resultInfoArrived = false;
     c.g_bResultPending = false;
-    // The chest game of the props issue starts here when the state is 2;
-    // until it exists the settlement follows at once, as when no position
-    // has a chest to open.
-    ShowAndNext(c);
+    c.props.chestOpened = false;
+    c.props.resultTexts = score.resultTexts;
+    c.props.amounts = score.amounts;
+    c.props.titles = score.titles;
+    c.props.items = score.items;
+    if (c.Prop_GameDllState == 2)
+      StartShow(c);
+    else
+      ShowAndNext(c);
     return;
   }
   c.g_bResultPending = false;
   ShowAndNext(c);
 }
 
-void ChestCountdownStep(Client&) {}
+void ChestCountdownStep(Client& c) {
+  Shielded([&] { CountdownStep(c); });
+}
 
 }  // namespace props

@@ -1,8 +1,8 @@
 // The gate in front of the prop plug-in: Prop_GameDllState decides whether
 // any call reaches it (0 not started, -1 disabled, 1 active, 2 active with
 // chests). Starting it, and the few calls the table makes around seating,
-// leaving and the end of a game, live here; the relay of prop messages, the
-// bank and the chest game come with the props issues.
+// leaving and the end of a game, live here; the relay of queued items and
+// the bank are in prop_relay, the chest show in chest_show.
 #pragma once
 
 #include "session/client.h"
@@ -38,20 +38,27 @@ void Rec_MSG(session::Client& c, const protocol::Msg& msg);
 void rec_state(session::Client& c, int kind, bool on);
 // Shuts the plug-in down and releases it (program end).
 void Release(session::Client& c);
+// InitExit(closing) and everything it ends on the table: TimerProp off, the
+// countdown and count-up off, the chest images hidden and disabled, the prop
+// caption emptied and hidden, no more item fetch; the state becomes 0.
+void ShutDown(session::Client& c, int closing);
 
-// New game (first deal of a game, state not 0): InitShowNext(True) when
-// active. The chest images and the prop caption belong to the chest issue.
+// New game (first deal of a game, state not 0): the chests and the prop
+// caption of the last show go, InitShowNext(True) when active, and the last
+// game's chest results are forgotten.
 void PrepareNewGame(session::Client& c);
 // The last result record has arrived while active: the end show runs.
 void ResultsArrived(session::Client& c);
-// Main tick step 10: fetches the plug-in's queued items. A 272-byte item is
-// queued with SendMsg; the other kinds (captions, pictures) are shown by the
-// relay of the props issue and are dropped here.
+// Main tick step 10: fetches and carries out the plug-in's queued items
+// (prop_relay).
 void PollSendBuff(session::Client& c);
-// Main tick step 11: releases the settlement after the end show.
+// Main tick step 11: releases the settlement, or starts the chest show, once
+// the plug-in's results are ready.
 void SettlementRelease(session::Client& c);
-// Main tick step 12: the chest countdown. Runs nothing until the chest game
-// of the props issue exists (no countdown is ever started before that).
+// The settlement, then InitShowNext(False) when active: the end of every
+// end show that has no chests (left) to show.
+void ShowAndNext(session::Client& c);
+// Main tick step 12: one step of the chest countdown (chest_show).
 void ChestCountdownStep(session::Client& c);
 
 }  // namespace props

@@ -9,6 +9,7 @@
 #include "media/table_sounds.h"
 #include "platform/end_program.h"
 #include "platform/text.h"
+#include "props/prop_gate.h"
 #include "results/records.h"
 #include "rules/card.h"
 #include "table/card_view.h"
@@ -409,11 +410,7 @@ void ShowSettlement(Client& c) {
     }
     c.props.deferredExit = false;
     c.props.endShowRunning = false;
-    if (c.props.plugin && c.Prop_GameDllState > 0) {
-      c.props.plugin->InitExit(0);
-      c.props.g_bPropReady = false;
-      c.Prop_GameDllState = 0;
-    }
+    if (c.props.plugin && c.Prop_GameDllState > 0) props::ShutDown(c, 0);
   });
 }
 

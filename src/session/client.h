@@ -165,7 +165,7 @@ struct PropsState {
   bool g_bPropReady = false;       // Initdll has answered True
   bool endShowRunning = false;     // the plug-in's end show after the results
   bool deferredExit = false;       // exit waits for the end show
-  bool resultInfoArrived = false;  // type 46 seen while active
+  bool resultInfoArrived = false;  // type 46 seen while active (results announced)
   std::array<bool, 2> bankFlags{};
   bool bankHover = false;
   std::string lastError;
@@ -174,6 +174,38 @@ struct PropsState {
   // settlement adds to a winner's result.
   std::array<std::string, 4> resultTexts{};
   std::array<double, 4> amounts{};
+  std::array<std::string, 4> titles{};
+  std::array<std::string, 4> items{};
+
+  // GetSendBuff's picture reference, kept from call to call.
+  uint64_t sendPicture = 0;
+  // The prop caption's time-out (TimerProp).
+  bool captionShowing = false;
+  int16_t captionTicks = 0;
+  int16_t captionCount = 0;
+
+  // The chest layout from GetBaoInfo and its two pictures.
+  platform::PropChestLayout layout;
+  platform::ui::PicturePtr closedPicture;
+  platform::ui::PicturePtr openPicture;
+  int chestImages = 0;  // ImgProp elements loaded besides element 0
+
+  // The chest show.
+  std::array<int16_t, 4> chosen{-1, -1, -1, -1};
+  bool chestOpened = false;
+  bool countdownRunning = false;
+  int countdownTicks = 0;
+  int16_t secondsLeft = 0;
+  bool countUpRunning = false;
+  int16_t step = 0;
+  int16_t steps = 0;
+  std::array<std::string, 4> names{};
+  std::array<float, 4> increments{};
+  std::array<double, 4> running{};
+  int widestName = 0;
+  int digits = 0;
+  // Uniform in [0, 1): the chest picked for a player; tests replace it.
+  std::function<double()> random;
 };
 
 // Sounds: the sound list filled at start (entries 1 to 6, program folder

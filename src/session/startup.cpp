@@ -10,6 +10,7 @@
 #include "platform/end_program.h"
 #include "platform/text.h"
 #include "props/prop_gate.h"
+#include "props/prop_relay.h"
 #include "protocol/table_state.h"
 #include "results/result_windows.h"
 #include "session/hall.h"
@@ -200,6 +201,8 @@ void Form_Load(Client& c, const std::string& commandLine) {
     results::WireResults(c);
     // The chat box, the chat buttons and windows, the avatars' whispers.
     chat::WireChat(c);
+    // The prop plug-in's caption, bank, hovers and chest show.
+    props::WireProps(c);
     // 9.
     f.TimerShuffle.SetEnabled(false);
     f.LblShuffle->SetVisible(false);

@@ -1,5 +1,6 @@
 #include "table/leave.h"
 
+#include "props/prop_gate.h"
 #include "results/records.h"
 #include "session/rings.h"
 #include "table/pictures.h"
@@ -77,11 +78,7 @@ void LeaveTable(session::Client& c) {
   f.lbwealth->SetVisible(false);
   f.Imgwealth->SetVisible(false);
   c.g_nWealth = {0, 0, 0, 0};
-  if (c.Prop_GameDllState > 0 && c.props.plugin) {
-    c.props.plugin->InitExit(0);
-    c.props.g_bPropReady = false;
-    c.Prop_GameDllState = 0;
-  }
+  if (c.Prop_GameDllState > 0 && c.props.plugin) props::ShutDown(c, 0);
   f.Chat->SetText("");
 }
 

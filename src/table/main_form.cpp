@@ -9,7 +9,7 @@ MainForm::MainForm(platform::Loop& loop)
       TimerKeepAlive(loop, {}, 5000),
       TimerChat(loop, {}, 800),
       TimerMusic(loop, {}, 500),
-      TimerProp(loop, {}, 1000),
+      TimerProp(loop, {}, 50),
       Timerformer(loop, {}, 3000),
       TimerShuffle(loop, {}, 300) {
   form.SetCaption("Tarnel");
@@ -113,6 +113,16 @@ MainForm::MainForm(platform::Loop& loop)
   LblShuffle = form.Create<ui::Label>("LblShuffle", -1, p);
   LblShuffle->Move(0, 0, 160, 20);
   LblShuffle->SetTransparent(true);
+
+  LbProp = form.Create<ui::Label>("LbProp", -1, p);
+  // A dark box keeps the caption readable over the cards of the last trick.
+  LbProp->SetBackColor(ui::Rgb(14, 52, 30));
+  LbProp->SetWordWrap(true);
+  LbProp->SetVisible(false);
+  ImgProp[0] = form.Create<ui::Image>("ImgProp", 0, p);
+  ImgProp[0]->SetStretch(true);
+  ImgProp[0]->SetVisible(false);
+  ImgProp[0]->SetEnabled(false);
 
   // Window frame: children of the window.
   for (int i = 0; i < 4; ++i) {

@@ -70,6 +70,11 @@ struct MainForm {
   ui::Label* lblBeishu = nullptr;
   ui::Image* imgBeishu = nullptr;
 
+  // Prop caption and chest images (element 0 designed; 1-14 loaded when
+  // the plug-in starts).
+  ui::Label* LbProp = nullptr;
+  std::array<ui::Image*, 15> ImgProp{};
+
   // Seat-change animation.
   ui::Image* ImgShuffle = nullptr;
   ui::Label* LblShuffle = nullptr;

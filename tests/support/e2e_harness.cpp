@@ -255,6 +255,11 @@ void BotTableTest::StartLobby(const std::string& caption, bool hall,
   if (std::filesystem::exists(Bin("chat.txt")))
     std::filesystem::copy_file(Bin("chat.txt"), program + "/chat.txt",
                                std::filesystem::copy_options::overwrite_existing, ec);
+  if (withPlugin_) {
+    const std::string from = std::filesystem::path(Bin("tarnel")).parent_path() / "plugin";
+    std::filesystem::copy(from, program + "/plugin", std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << from << ": " << ec.message();
+  }
   argv.push_back(program + "/tarnel");
   // Its sounds, in the build's common/ beside the program folder.
   std::filesystem::create_directory_symlink(

@@ -111,6 +111,8 @@ class BotTableTest : public ::testing::Test {
 
   // More environment for the client, after (and so over) the defaults.
   std::vector<std::pair<std::string, std::string>> clientEnv_;
+  // With the prop plug-in the program's copy gets plugin/tools/ beside it.
+  bool withPlugin_ = false;
   std::string dirPrefix_, binDir_;
   // The server's standard input stays open for its console commands (say,
   // notice, gold).

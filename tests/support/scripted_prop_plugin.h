@@ -1,10 +1,13 @@
 // A prop plug-in whose answers a test sets beforehand and whose calls it
-// reads back afterwards. Any method named in `failing` reports a failed call.
+// reads back afterwards. Any method named in `failing` reports a failed call;
+// one named in `throwing` raises an error instead (which the loader of a real
+// plug-in would have turned into a failed call).
 #pragma once
 
 #include <deque>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@ class ScriptedPropPlugin final : public PropPlugin {
   std::optional<int16_t> countOverride;  // CheckSendBuff's answer instead of queue.size()
   PropScore score;
   std::set<std::string> failing;
+  std::set<std::string> throwing;
 
   // --- what the table did ---
   std::vector<std::string> calls;  // "Method(arg,...)" in call order
@@ -87,7 +91,9 @@ class ScriptedPropPlugin final : public PropPlugin {
   // Records the call; true when this method is set to fail.
   bool Log(const std::string& call) {
     calls.push_back(call);
-    return failing.count(call.substr(0, call.find('('))) != 0;
+    const std::string method = call.substr(0, call.find('('));
+    if (throwing.count(method) != 0) throw std::runtime_error(method + " raised an error");
+    return failing.count(method) != 0;
   }
 };
 

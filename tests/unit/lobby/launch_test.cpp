@@ -28,6 +28,14 @@ TEST(LobbyLaunch, BuildsTheFifteenFieldsInOrder) {
   EXPECT_EQ(lobby::CommandLine(*o), "u$p$h$1$Tarnel$5$proxy.local$1081$pu$pp$1$Hall X$Tarnel - Tarnel$0$0$");
   EXPECT_EQ(lobby::CaptionTheTableFinds(*o), "Hall X");
   EXPECT_EQ(lobby::CommandLineForLog(*o).find("pp"), std::string::npos);
+
+  // --props turns on the prop switch, field 14.
+  o = lobby::ParseOptions(Args({"--caption", "Q", "--server", "h:1", "--user", "u", "--password", "p", "--props",
+                                "--", "c"}),
+                          &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(lobby::LaunchFields(*o)[13], "1");
+  EXPECT_EQ(lobby::LaunchFields(*o)[14], "0");
 }
 
 TEST(LobbyLaunch, RefusesBadOptions) {

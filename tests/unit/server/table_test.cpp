@@ -592,3 +592,56 @@ TEST_F(ServerTable, PlayerInformationForEverySeat) {
 }
 
 }  // namespace
+
+namespace {
+
+// With --props: the winners' chests are announced by type 46 before the
+// records, paid with the game, and a player's information after the game
+// waits for his ready mark (his client marks ready after its settlement).
+TEST_F(ServerTable, PropsAnnounceChestsBeforeTheRecordsAndPayThemWithTheGame) {
+  settings.props = true;
+  table = std::make_unique<Table>(0, settings, 7, rec, counter);
+  for (int s = 0; s < 4; ++s) table->SeatHuman(s, Human("p" + std::to_string(s)), T0);
+  for (const auto& sent : rec.sent)
+    if (sent.m[3] == server::kPlayerInfo) {
+      EXPECT_EQ(sent.m[255], 0);  // the plug-in may run
+    }
+  table->PresetHands(CatchTwoHands());
+  for (int s = 0; s < 4; ++s) table->OnClientMessage(s, Ready(s), T0);
+  Answer(2, 2);
+  Answer(3, 2);
+  rec.Clear();
+  table->OnClientMessage(0, PlayOf(*table, 0, Straight(3, 12, kDiamonds)), T0);
+  table->OnClientMessage(1, PlayOf(*table, 1, Straight(4, 13, kHearts)), T0);
+  ASSERT_FALSE(table->InGame());
+  std::vector<int> types;
+  for (const auto& sent : rec.sent)
+    if (sent.seat == 0 && sent.m[3] != server::kPlayBroadcast) types.push_back(sent.m[3]);
+  ASSERT_GE(types.size(), 5u);
+  EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 5), (std::vector<int>{46, 9, 9, 9, 9}));
+  EXPECT_EQ(std::count(types.begin(), types.end(), int{server::kPlayerInfo}), 0);
+
+  const Msg chests = rec.To(0, 46)[0];
+  for (const Msg& r : rec.To(0, server::kResult)) {
+    const int s = server::SeatOfMask(r[6]);
+    const uint64_t amount = server::GetU64LE(chests, 16 + 8 * s);
+    const uint8_t grade = chests[48 + s];
+    if (r[62] == 1) {
+      // Bronze, silver or gold: 1, 2 or 5 stakes.
+      const uint64_t factor = grade == 1 ? 1 : grade == 2 ? 2 : grade == 3 ? 5 : 0;
+      EXPECT_EQ(amount, factor * 100u) << s;
+      EXPECT_EQ(table->seat(s).player->gold, 50000u + server::GetU64LE(r, 71) + amount) << s;
+    } else {
+      EXPECT_EQ(amount, 0u) << s;
+      EXPECT_EQ(grade, 0) << s;
+    }
+  }
+  // However long the show takes, the information waits for the ready mark.
+  table->Advance(T0 + settings.propsShowMs + 1000);
+  EXPECT_TRUE(rec.To(0, server::kPlayerInfo).empty());
+  table->OnClientMessage(0, Ready(0), T0 + settings.propsShowMs + 1000);
+  EXPECT_EQ(rec.To(0, server::kPlayerInfo).size(), 4u);
+  EXPECT_TRUE(rec.To(1, server::kPlayerInfo).empty());
+}
+
+}  // namespace
