@@ -113,6 +113,9 @@ MainForm::MainForm(platform::Loop& loop)
   LblShuffle = form.Create<ui::Label>("LblShuffle", -1, p);
   LblShuffle->Move(0, 0, 160, 20);
   LblShuffle->SetTransparent(true);
+  bombPlayer = form.Create<ui::AniGif>("bombPlayer", -1, p);
+  bombPlayer->SetLoop(&loop);
+  bombPlayer->SetVisible(false);
 
   // Window frame: children of the window.
   for (int i = 0; i < 4; ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/ani_gif.h"
 #include "platform/ui/desktop.h"
 
 namespace platform::ui {
@@ -58,6 +59,9 @@ Widget* Form::LoadElementOf(const std::string& name, int index) {
       break;
     case WidgetKind::Canvas:
       w = Create<Canvas>(name, index, c);
+      break;
+    case WidgetKind::AniGif:
+      w = Create<AniGif>(name, index, c);
       break;
   }
   w->CopyPropertiesFrom(*first);

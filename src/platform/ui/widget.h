@@ -21,9 +21,10 @@ namespace platform::ui {
 class Form;
 class Canvas;
 
-enum class WidgetKind { Image, Label, ListBox, TextBox, WebView, Canvas };
+enum class WidgetKind { Image, Label, ListBox, TextBox, WebView, Canvas, AniGif };
 
-const char* KindName(WidgetKind kind);  // "Image", "Label", "ListBox", "TextBox", "WebView", "Canvas"
+// "Image", "Label", "ListBox", "TextBox", "WebView", "Canvas", "AniGIF"
+const char* KindName(WidgetKind kind);
 
 class Widget {
  public:
@@ -111,6 +112,8 @@ class Widget {
   // Copies the designed properties of another widget of the same kind (for
   // new control-array elements); handlers are not copied.
   virtual void CopyPropertiesFrom(const Widget& other);
+  // After Visible changed.
+  virtual void VisibilityChanged() {}
 
   template <typename T>
   void Set(T& field, T value) {
