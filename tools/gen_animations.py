@@ -259,30 +259,30 @@ def win_frame(size, step, steps):
     d = ImageDraw.Draw(im)
     rng = random.Random(77)
     # Each sparkle has its own moment: it grows, peaks and shrinks away.
-    for i in range(16):
-        x = rng.uniform(0.12, 0.88) * w * SS
+    for i in range(26):
+        x = rng.uniform(0.08, 0.92) * w * SS
         y = rng.uniform(0.12, 0.88) * h * SS
         born = rng.uniform(0, steps * 0.6)
         life = rng.uniform(steps * 0.35, steps * 0.6)
-        peak = rng.uniform(0.07, 0.14) * min(w, h) * SS
+        peak = rng.uniform(0.09, 0.17) * min(w, h) * SS
         cols = GOLD if i % 3 else SKY
         age = (step - born) / life
         if 0 <= age <= 1:
             twinkle(d, x, y, peak * math.sin(age * math.pi) + SS, cols[1 + (i % 2)])
     # A soft golden halo turning around the panel.
     t = step / steps
-    for k in range(6):
-        a = 2 * math.pi * (k / 6 + t * 0.5)
-        x, y = w * SS / 2 + 0.38 * w * SS * math.cos(a), h * SS / 2 + 0.38 * h * SS * math.sin(a)
-        twinkle(d, x, y, SS * 5, GOLD[2])
+    for k in range(8):
+        a = 2 * math.pi * (k / 8 + t * 0.5)
+        x, y = w * SS / 2 + 0.42 * w * SS * math.cos(a), h * SS / 2 + 0.4 * h * SS * math.sin(a)
+        twinkle(d, x, y, SS * 7, GOLD[2])
     return reduce(im)
 
 
 ANIMATIONS = [
     # name, size, frames, delay (hundredths of a second), drawing
-    ("AniFour", (160, 160), 8, 7, lambda size, s, n: burst_frame(size, s, n, rng_seed=4)),
-    ("AniSpecial", (280, 210), 11, 7, special_frame),
-    ("AniWin", (140, 140), 10, 8, win_frame),
+    ("AniFour", (200, 200), 8, 7, lambda size, s, n: burst_frame(size, s, n, rng_seed=4)),
+    ("AniSpecial", (320, 240), 11, 7, special_frame),
+    ("AniWin", (260, 150), 10, 8, win_frame),
 ]
 
 

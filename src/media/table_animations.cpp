@@ -66,8 +66,20 @@ void ShowPlayAnimation(session::Client& c, int p, int type) {
 
 void ShowWinAnimation(session::Client& c) {
   if (!AnimationsOn(c)) return;
-  const ui::Image* panel = c.MainForm.Tou[0];
-  PlayOnce(c, kWinAnimation, panel->Left() + panel->Width() / 2, panel->Top() + panel->Height() / 2);
+  // The local panel: the avatar and the name, wealth and level beside it.
+  const table::MainForm& f = c.MainForm;
+  ui::Rect r = f.Tou[0]->Bounds();
+  for (const ui::Widget* w : {static_cast<const ui::Widget*>(f.Nid[0]), static_cast<const ui::Widget*>(f.Cash[0]),
+                              static_cast<const ui::Widget*>(f.Level[0])}) {
+    if (!w->Visible()) continue;
+    const ui::Rect b = w->Bounds();
+    const int x1 = std::max(r.x + r.w, b.x + b.w), y1 = std::max(r.y + r.h, b.y + b.h);
+    r.x = std::min(r.x, b.x);
+    r.y = std::min(r.y, b.y);
+    r.w = x1 - r.x;
+    r.h = y1 - r.y;
+  }
+  PlayOnce(c, kWinAnimation, r.x + r.w / 2, r.y + r.h / 2);
 }
 
 }  // namespace media

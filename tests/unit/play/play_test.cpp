@@ -830,8 +830,8 @@ TEST_F(PlayTest, FoursAndSpecialPlaysBurstOverTheCardsOnceAndTheSwitchTurnsThemO
   ASSERT_TRUE(bomb->Visible());
   EXPECT_EQ(bomb->Action(), 1);
   EXPECT_EQ(bomb->FrameCount(), 8);
-  EXPECT_EQ(bomb->ActualWidth(), 160);
-  EXPECT_EQ(bomb->Bounds().w, 160);
+  EXPECT_EQ(bomb->ActualWidth(), 200);
+  EXPECT_EQ(bomb->Bounds().w, 200);
   const auto* first = f().cardImage[2][c().play.TablePic[2][0]];
   const auto* last = f().cardImage[2][c().play.TablePic[2][3]];
   const int cx = bomb->Left() + bomb->Width() / 2, cy = bomb->Top() + bomb->Height() / 2;
@@ -852,7 +852,7 @@ TEST_F(PlayTest, FoursAndSpecialPlaysBurstOverTheCardsOnceAndTheSwitchTurnsThemO
   Dispatch(PlayBroadcast(8, 2, 2, {{14, D}, {14, C}, {14, H}, {14, S}}, 10));
   ASSERT_TRUE(bomb->Visible());
   EXPECT_EQ(bomb->FrameCount(), 11);
-  EXPECT_EQ(bomb->ActualWidth(), 280);
+  EXPECT_EQ(bomb->ActualWidth(), 320);
   ASSERT_FALSE(t.Advance(11 * 70).has_value());
   EXPECT_FALSE(bomb->Visible());
 
