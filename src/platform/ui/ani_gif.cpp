@@ -92,6 +92,44 @@ bool AniGif::LoadAnimatedGIF_Array(std::span<const uint8_t> bytes) {
   return Load(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+std::shared_ptr<const AniGif::Decoded> AniGif::Decode(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+  for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
+  for (auto it = decoded_.begin(); it != decoded_.end(); ++it) {
+    if ((*it)->hash != hash || (*it)->size != bytes.size()) continue;
+    auto hit = *it;
+    decoded_.erase(it);
+    decoded_.insert(decoded_.begin(), hit);
+    return hit;
+  }
+  if (!HasGifSignature(bytes)) return nullptr;
+  gif::Options o;
+  // The view's own parse rules: the canvas covers every image, images
+  // without data are dropped, and restoring before the first image keeps
+  // it.
+  o.canvasFromFrames = true;
+  o.skipImagesWithoutData = true;
+  o.firstRestorePreviousAsNone = true;
+  auto anim = gif::Decode(bytes, o);
+  if (!anim || anim->frames.empty()) return nullptr;
+  auto d = std::make_shared<Decoded>();
+  d->hash = hash;
+  d->size = bytes.size();
+  d->loopCount = anim->loopCount;
+  auto pic = std::make_shared<Picture>();
+  pic->width = anim->width;
+  pic->height = anim->height;
+  for (auto& f : anim->frames) {
+    d->frames.push_back({f.left, f.top, f.width, f.height, f.delayCs * 10, f.disposal, f.hasTransparency,
+                         f.transparentIndex});
+    pic->frames.push_back({std::move(f.rgba), f.delayCs});
+  }
+  d->composed = std::move(pic);
+  decoded_.insert(decoded_.begin(), d);
+  if (decoded_.size() > kDecodedKept) decoded_.pop_back();
+  return d;
+}
+
 bool AniGif::Load(std::vector<uint8_t> bytes) {
   KillTimer();
   state_ = 0;
@@ -103,31 +141,16 @@ bool AniGif::Load(std::vector<uint8_t> bytes) {
   display_.reset();
   canvasW_ = canvasH_ = 0;
   bytes_ = std::move(bytes);
-  std::optional<gif::Animation> anim;
-  if (HasGifSignature(bytes_)) {
-    gif::Options o;
-    // The view's own parse rules: the canvas covers every image, images
-    // without data are dropped, and restoring before the first image keeps
-    // it.
-    o.canvasFromFrames = true;
-    o.skipImagesWithoutData = true;
-    o.firstRestorePreviousAsNone = true;
-    anim = gif::Decode(bytes_, o);
-  }
-  if (!anim || anim->frames.empty()) {
+  const auto d = Decode(bytes_);
+  if (!d) {
     Repaint();
     return false;
   }
-  auto pic = std::make_shared<Picture>();
-  pic->width = canvasW_ = anim->width;
-  pic->height = canvasH_ = anim->height;
-  for (auto& f : anim->frames) {
-    frames_.push_back({f.left, f.top, f.width, f.height, f.delayCs * 10, f.disposal, f.hasTransparency,
-                       f.transparentIndex});
-    pic->frames.push_back({std::move(f.rgba), f.delayCs});
-  }
-  composed_ = std::move(pic);
-  if (anim->loopCount >= 0) loops_ = anim->loopCount;
+  frames_ = d->frames;
+  composed_ = d->composed;
+  canvasW_ = composed_->width;
+  canvasH_ = composed_->height;
+  if (d->loopCount >= 0) loops_ = d->loopCount;
   BuildDisplay();
   // At run time the bytes have done their work.
   if (userMode_) {

@@ -174,6 +174,16 @@ class AniGif : public Widget {
     bool transparent = false;
     int transparentIndex = -1;
   };
+  // A decoded image, kept for the next load of the same bytes.
+  struct Decoded {
+    uint64_t hash = 0;
+    size_t size = 0;
+    std::vector<FrameInfo> frames;
+    PicturePtr composed;
+    int loopCount = -1;
+  };
+  static constexpr size_t kDecodedKept = 3;
+  std::shared_ptr<const Decoded> Decode(const std::vector<uint8_t>& bytes);
   bool Load(std::vector<uint8_t> bytes);
   void BuildDisplay();
   void Resize();
@@ -194,6 +204,9 @@ class AniGif : public Widget {
   std::unique_ptr<HttpGet> http_;
   std::vector<uint8_t> bytes_;
   std::vector<FrameInfo> frames_;
+  // The table plays the same few animations again and again: each is
+  // decoded once (most recent first).
+  std::vector<std::shared_ptr<const Decoded>> decoded_;
   PicturePtr composed_;  // the decoder's frames, unmirrored
   PicturePtr display_;   // as shown
   int canvasW_ = 0, canvasH_ = 0;

@@ -58,6 +58,15 @@ std::vector<uint8_t> ThreeFrames(int d1, int d2, int d3, int loopCount = -1) {
   return Gif({Solid(4, 4, 0, d1), Solid(4, 4, 1, d2), Solid(4, 4, 2, d3)}, loopCount);
 }
 
+const std::vector<uint8_t>& ThreeFramesKept() {
+  static const auto bytes = ThreeFrames(10, 10, 10);
+  return bytes;
+}
+const std::vector<uint8_t>& Gif4x4Green() {
+  static const auto bytes = Gif({Solid(4, 4, 1, 10)});
+  return bytes;
+}
+
 struct View {
   std::unique_ptr<Loop> loop = Loop::Virtual();
   Form form{"MainForm"};
@@ -109,6 +118,24 @@ TEST(AniGif, SignatureIsCheckedWithoutRegardToCaseAndAnythingElseGivesNoFrames) 
   const std::vector<uint8_t> tooShort = {'G', 'I', 'F', '8', '9', 'a', 1, 0};
   EXPECT_FALSE(t.v->LoadAnimatedGIF_Array(tooShort));
   EXPECT_EQ(t.v->Action(), 0);
+}
+
+TEST(AniGif, TheSameBytesAreDecodedOnceAndOtherBytesGetTheirOwnFrames) {
+  View t;
+  const auto red = Gif({Solid(4, 4, 0, 10)}), blue = Gif({Solid(4, 4, 2, 10)});
+  ASSERT_EQ(red.size(), blue.size());
+  ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(red));
+  const PicturePtr first = t.v->Frames();
+  for (const auto* bytes : {&blue, &ThreeFramesKept(), &Gif4x4Green()}) ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(*bytes));
+  EXPECT_EQ(t.v->Frames()->Pixel(0, 0, 0), 0xFF00FF00u);
+  ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(blue));
+  EXPECT_EQ(t.v->Frames()->Pixel(0, 0, 0), 0xFF0000FFu);
+  ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(red));  // four images ago: decoded again
+  EXPECT_EQ(t.v->Frames()->Pixel(0, 0, 0), 0xFFFF0000u);
+  EXPECT_NE(t.v->Frames(), first);
+  const PicturePtr again = t.v->Frames();
+  ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(red));
+  EXPECT_EQ(t.v->Frames(), again);
 }
 
 TEST(AniGif, CanvasCoversEveryFrameNotTheHeaderScreen) {
