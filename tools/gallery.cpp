@@ -17,6 +17,7 @@
 
 #include "media/resource_data.h"
 #include "platform/gif.h"
+#include "platform/ui/ani_gif.h"
 
 namespace {
 
@@ -128,11 +129,7 @@ int AnimationSheet(Flow& flow) {
   int failures = 0;
   for (auto name : media::DesignPictureNames()) {
     if (name.substr(0, 3) != "Ani") continue;
-    platform::gif::Options o;
-    o.canvasFromFrames = true;
-    o.skipImagesWithoutData = true;
-    o.firstRestorePreviousAsNone = true;
-    auto a = platform::gif::Decode(media::DesignPicture(name), o);
+    auto a = platform::gif::Decode(media::DesignPicture(name), platform::ui::AniGifDecodeOptions());
     if (!a || a->frames.size() < 2) {
       std::fprintf(stderr, "animation %.*s does not decode to frames\n", static_cast<int>(name.size()),
                    name.data());

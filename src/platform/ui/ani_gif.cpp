@@ -40,6 +40,14 @@ std::vector<uint8_t> Flip(const std::vector<uint8_t>& px, int w, int h, int bits
 
 }  // namespace
 
+gif::Options AniGifDecodeOptions() {
+  gif::Options o;
+  o.canvasFromFrames = true;
+  o.skipImagesWithoutData = true;
+  o.firstRestorePreviousAsNone = true;
+  return o;
+}
+
 // ---- PropertyBag ----------------------------------------------------------------
 
 std::string PropertyBag::Read(const std::string& key, const std::string& fallback) const {
@@ -103,14 +111,7 @@ std::shared_ptr<const AniGif::Decoded> AniGif::Decode(const std::vector<uint8_t>
     return hit;
   }
   if (!HasGifSignature(bytes)) return nullptr;
-  gif::Options o;
-  // The view's own parse rules: the canvas covers every image, images
-  // without data are dropped, and restoring before the first image keeps
-  // it.
-  o.canvasFromFrames = true;
-  o.skipImagesWithoutData = true;
-  o.firstRestorePreviousAsNone = true;
-  auto anim = gif::Decode(bytes, o);
+  auto anim = gif::Decode(bytes, AniGifDecodeOptions());
   if (!anim || anim->frames.empty()) return nullptr;
   auto d = std::make_shared<Decoded>();
   d->hash = hash;

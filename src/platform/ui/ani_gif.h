@@ -46,7 +46,16 @@ class Timer;
 class HttpGet;
 }  // namespace platform
 
+namespace platform::gif {
+struct Options;
+}
+
 namespace platform::ui {
+
+// The decoder's options for the view's own parse rules: the canvas covers
+// every image, images without data are dropped, and restoring before the
+// first image keeps it.
+gif::Options AniGifDecodeOptions();
 
 // Named values of a window design; numbers are kept as decimal text, byte
 // arrays as they are.
