@@ -45,6 +45,9 @@ gif::Options AniGifDecodeOptions() {
   o.canvasFromFrames = true;
   o.skipImagesWithoutData = true;
   o.firstRestorePreviousAsNone = true;
+  // A view holds every frame composed; a downloaded file of a few
+  // megabytes must not claim the decoder's full gigabyte.
+  o.maxTotalBytes = uint64_t{256} << 20;
   return o;
 }
 
