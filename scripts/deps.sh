@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-wqy-microhei
   libpng-dev zlib1g-dev nlohmann-json3-dev
+  libcurl4-openssl-dev
   libgif-dev
   python3 python3-pil fonts-dejavu-core fonts-dejavu-extra
   xvfb openbox xdotool x11-utils

@@ -1,7 +1,8 @@
 // Contact sheet of the embedded pictures: every GIF resource with its id
 // above it, then every window design picture with its ordinal (the names are
-// listed on standard output in the same order), decoded with our own GIF
-// decoder and written as one PNG.
+// listed on standard output in the same order), then the frames of the
+// table's animations, one row each, decoded with our own GIF decoder and
+// written as one PNG.
 //
 //   tarnel-gallery <output.png>
 //
@@ -16,6 +17,7 @@
 
 #include "media/resource_data.h"
 #include "platform/gif.h"
+#include "platform/ui/ani_gif.h"
 
 namespace {
 
@@ -64,8 +66,8 @@ struct Sheet {
       x += 8;
     }
   }
-  void Blit(int x0, int y0, const platform::gif::Animation& a) {
-    const auto& px = a.frames.front().rgba;
+  void Blit(int x0, int y0, const platform::gif::Animation& a, size_t frame = 0) {
+    const auto& px = a.frames.at(frame).rgba;
     for (int y = 0; y < a.height; ++y) {
       for (int x = 0; x < a.width; ++x) {
         const uint8_t* s = &px[(static_cast<size_t>(y) * a.width + x) * 4];
@@ -84,11 +86,11 @@ struct Flow {
   Sheet& sheet;
   int x = kGap, y = kGap, rowHeight = 0;
 
-  void Add(int label, const platform::gif::Animation& a) {
+  void Add(int label, const platform::gif::Animation& a, size_t frame = 0) {
     if (x + a.width > sheet.width - kGap && x > kGap) NewRow();
     sheet.Grow(y + kLabel + a.height + kGap);
     sheet.Number(x, y, label);
-    sheet.Blit(x, y + kLabel, a);
+    sheet.Blit(x, y + kLabel, a, frame);
     x += std::max(a.width, 40) + kGap;
     rowHeight = std::max(rowHeight, kLabel + a.height);
   }
@@ -119,6 +121,28 @@ bool WritePng(const char* path, const Sheet& sheet) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;
+}
+
+// The table's animations (design pictures named Ani...), one row each,
+// every frame as the animated view composes it, numbered from 1.
+int AnimationSheet(Flow& flow) {
+  int failures = 0;
+  for (auto name : media::DesignPictureNames()) {
+    if (name.substr(0, 3) != "Ani") continue;
+    auto a = platform::gif::Decode(media::DesignPicture(name), platform::ui::AniGifDecodeOptions());
+    if (!a || a->frames.size() < 2) {
+      std::fprintf(stderr, "animation %.*s does not decode to frames\n", static_cast<int>(name.size()),
+                   name.data());
+      ++failures;
+      continue;
+    }
+    flow.NewRow();
+    flow.y += kGap * 3;
+    std::printf("animation %.*s %dx%d, %zu frames\n", static_cast<int>(name.size()), name.data(), a->width,
+                a->height, a->frames.size());
+    for (size_t i = 0; i < a->frames.size(); ++i) flow.Add(static_cast<int>(i + 1), *a, i);
+  }
+  return failures;
 }
 
 }  // namespace
@@ -155,6 +179,7 @@ int main(int argc, char** argv) {
     std::printf("%d %.*s %dx%d\n", ordinal, static_cast<int>(name.size()), name.data(), a->width, a->height);
     flow.Add(ordinal, *a);
   }
+  failures += AnimationSheet(flow);
   if (!WritePng(argv[1], sheet)) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

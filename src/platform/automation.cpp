@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/end_program.h"
+#include "platform/ui/ani_gif.h"
 #include "platform/ui/utf8.h"
 
 namespace platform {
@@ -103,6 +104,13 @@ json WidgetJson(const ui::Widget& w) {
       for (const auto& p : c.Paintings())
         painted.push_back(PictureId(p.picture ? p.picture->resourceId : -1));
       j["painted"] = painted;
+      break;
+    }
+    case ui::WidgetKind::AniGif: {
+      const auto& a = static_cast<const ui::AniGif&>(w);
+      j["frame"] = a.CurrentFrame();
+      j["frameCount"] = a.FrameCount();
+      j["action"] = a.Action();
       break;
     }
   }

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "media/table_animations.h"
 #include "media/table_sounds.h"
 #include "platform/end_program.h"
 #include "platform/text.h"
@@ -398,6 +399,7 @@ void ShowSettlement(Client& c) {
   }
   // 12.
   if (c.g_bSound) Step([&] { media::PlayEffect(c, localWon ? kWinSound : kEndSound); });
+  if (localWon) Step([&] { media::ShowWinAnimation(c); });
   // 13.
   Step([&] { SaveGameRecord(c, c.results.g_nGameCount); });
   // 14.

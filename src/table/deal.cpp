@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "media/table_animations.h"
 #include "media/table_sounds.h"
 #include "protocol/message.h"
 #include "rules/card.h"
@@ -369,6 +370,7 @@ void OnPlay(Client& c, const protocol::Msg& msg) {
   // 8.
   if (count > 0) {
     ShowPlay(c, msg);
+    media::ShowPlayAnimation(c, p, type);
   } else if (c.play.g_bFirstPass) {
     c.play.g_bFirstPass = false;
   } else if (p != 0) {

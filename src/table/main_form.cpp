@@ -113,6 +113,11 @@ MainForm::MainForm(platform::Loop& loop)
   LblShuffle = form.Create<ui::Label>("LblShuffle", -1, p);
   LblShuffle->Move(0, 0, 160, 20);
   LblShuffle->SetTransparent(true);
+  bombPlayer = form.Create<ui::AniGif>("bombPlayer", -1, p);
+  bombPlayer->SetLoop(&loop);
+  bombPlayer->SetVisible(false);
+  // It plays over the cards and the panels: clicks go to what lies below.
+  bombPlayer->SetPassesMouse(true);
 
   LbProp = form.Create<ui::Label>("LbProp", -1, p);
   // A dark box keeps the caption readable over the cards of the last trick.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/loop.h"
+#include "platform/ui/ani_gif.h"
 #include "platform/ui/form.h"
 
 namespace table {
@@ -78,6 +79,9 @@ struct MainForm {
   // Seat-change animation.
   ui::Image* ImgShuffle = nullptr;
   ui::Label* LblShuffle = nullptr;
+
+  // The animated GIF view over the play area (empty in the design).
+  ui::AniGif* bombPlayer = nullptr;
 
   // Window frame (children of the window itself, not of Pic1).
   std::array<ui::Image*, 4> ImgClose{};

@@ -320,6 +320,9 @@ void Painter::DrawWidget(const ui::Widget& w, int ox, int oy, const ui::Rect& ou
       DrawChildren(w.GetForm(), &c, r.x, r.y, clip);
       break;
     }
+    case ui::WidgetKind::AniGif:
+      DrawAniGif(static_cast<const ui::AniGif&>(w), r);
+      break;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ui/ani_gif.h"
 #include "platform/ui/form.h"
 #include "platform/ui/png.h"
 
@@ -54,6 +55,8 @@ class Painter {
   void DrawPaintings(const std::vector<ui::Painting>& paintings, int ox, int oy);
   void DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy, const ui::Rect& clip);
   void DrawWidget(const ui::Widget& w, int ox, int oy, const ui::Rect& clip);
+  // The animated GIF view at its widget rectangle (painter_ani_gif.cpp).
+  void DrawAniGif(const ui::AniGif& view, const ui::Rect& r);
   void FillRect(const ui::Rect& r, ui::Color c);
   void FrameRect(const ui::Rect& r, ui::Color c);
   // Draws one line of text with its top-left at (x, y); returns its width.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/ani_gif.h"
 #include "platform/ui/desktop.h"
 
 namespace platform::ui {
@@ -58,6 +59,9 @@ Widget* Form::LoadElementOf(const std::string& name, int index) {
       break;
     case WidgetKind::Canvas:
       w = Create<Canvas>(name, index, c);
+      break;
+    case WidgetKind::AniGif:
+      w = Create<AniGif>(name, index, c);
       break;
   }
   w->CopyPropertiesFrom(*first);
@@ -252,7 +256,7 @@ Widget* HitIn(const Form& form, const Canvas* container, int x, int y) {
   const auto& list = form.ChildrenOf(container);
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     Widget* w = *it;
-    if (!w->Visible() || !w->Bounds().Contains(x, y)) continue;
+    if (!w->Visible() || w->PassesMouse() || !w->Bounds().Contains(x, y)) continue;
     if (w->Kind() == WidgetKind::Canvas) {
       if (Widget* inner = HitIn(form, static_cast<const Canvas*>(w), x - w->Left(), y - w->Top()))
         return inner;

@@ -20,6 +20,8 @@ const char* KindName(WidgetKind kind) {
       return "WebView";
     case WidgetKind::Canvas:
       return "Canvas";
+    case WidgetKind::AniGif:
+      return "AniGIF";
   }
   return "?";
 }
@@ -69,6 +71,7 @@ void Widget::SetVisible(bool v) {
   Invalidate();
   // A hidden widget cannot keep the keyboard.
   if (!v && HasFocus()) form_->SetFocus(nullptr);
+  VisibilityChanged();
 }
 
 bool Widget::ReallyVisible() const {

@@ -21,9 +21,10 @@ namespace platform::ui {
 class Form;
 class Canvas;
 
-enum class WidgetKind { Image, Label, ListBox, TextBox, WebView, Canvas };
+enum class WidgetKind { Image, Label, ListBox, TextBox, WebView, Canvas, AniGif };
 
-const char* KindName(WidgetKind kind);  // "Image", "Label", "ListBox", "TextBox", "WebView", "Canvas"
+// "Image", "Label", "ListBox", "TextBox", "WebView", "Canvas", "AniGIF"
+const char* KindName(WidgetKind kind);
 
 class Widget {
  public:
@@ -62,6 +63,11 @@ class Widget {
   bool ReallyVisible() const;
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
+  // An overlay that only shows something (an animation over the cards): the
+  // pointer and its clicks reach whatever lies below it. Not drawn, so not
+  // dirty.
+  bool PassesMouse() const { return passesMouse_; }
+  void SetPassesMouse(bool v) { passesMouse_ = v; }
 
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string v) { tag_ = std::move(v); }  // never drawn, so not dirty
@@ -111,6 +117,8 @@ class Widget {
   // Copies the designed properties of another widget of the same kind (for
   // new control-array elements); handlers are not copied.
   virtual void CopyPropertiesFrom(const Widget& other);
+  // After Visible changed.
+  virtual void VisibilityChanged() {}
 
   template <typename T>
   void Set(T& field, T value) {
@@ -128,6 +136,7 @@ class Widget {
   Canvas* container_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
+  bool passesMouse_ = false;
   bool enabled_ = true;
   std::string tag_;
   std::string toolTip_;

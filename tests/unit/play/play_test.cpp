@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <vector>
 
 #include "dialogs/select.h"
+#include "media/table_animations.h"
 #include "protocol/dispatch.h"
 #include "rules/card.h"
 #include "session/rings.h"
@@ -858,6 +860,55 @@ TEST_F(PlayTest, ServerPlaysForTheLocalSeatLeaveTheHandOncePlaysSentByTheClientN
   ASSERT_EQ(c().custom[0].cardNum, 6);
   Dispatch(PlayBroadcast(1, 2, 2, {{3, D, false, 0, 1}}, 1));
   EXPECT_EQ(c().custom[0].cardNum, 6);
+}
+
+// Fours and special plays get a short animation over the cards on the
+// table; it plays once and hides, and the settings file can switch it off.
+TEST_F(PlayTest, FoursAndSpecialPlaysBurstOverTheCardsOnceAndTheSwitchTurnsThemOff) {
+  Deal(kHand);
+  platform::ui::AniGif* bomb = f().bombPlayer;
+  ASSERT_NE(bomb, nullptr);
+  EXPECT_FALSE(bomb->Visible());
+  // A triple: nothing.
+  Dispatch(PlayBroadcast(2, 4, 2, {{4, D}, {4, C}, {4, H}}, 5));
+  EXPECT_FALSE(bomb->Visible());
+  // A four by the opposite player: the burst, centred over his cards.
+  Dispatch(PlayBroadcast(4, 8, 2, {{8, D}, {8, C}, {8, H}, {8, S}}, 6));
+  ASSERT_TRUE(bomb->Visible());
+  EXPECT_EQ(bomb->Action(), 1);
+  EXPECT_EQ(bomb->FrameCount(), 8);
+  EXPECT_EQ(bomb->ActualWidth(), 200);
+  EXPECT_EQ(bomb->Bounds().w, 200);
+  const auto* first = f().cardImage[2][c().play.TablePic[2][0]];
+  const auto* last = f().cardImage[2][c().play.TablePic[2][3]];
+  const int cx = bomb->Left() + bomb->Width() / 2, cy = bomb->Top() + bomb->Height() / 2;
+  EXPECT_NEAR(cx, (first->Left() + last->Left() + last->Width()) / 2, 1);
+  EXPECT_NEAR(cy, first->Top() + first->Height() / 2, 1);
+  EXPECT_EQ(bomb->Z(), static_cast<int>(f().Pic1->Children().size()) - 1);  // over everything on the table
+  int pass = 0;
+  for (int n = 1; n <= bomb->FrameCount(); ++n) pass += bomb->FrameTime(n);
+  EXPECT_EQ(pass, 8 * 70);
+  ASSERT_FALSE(t.Advance(pass - 1).has_value());
+  EXPECT_TRUE(bomb->Visible());
+  EXPECT_EQ(bomb->CurrentFrame(), 8);
+  ASSERT_FALSE(t.Advance(1).has_value());
+  EXPECT_FALSE(bomb->Visible());
+  EXPECT_EQ(bomb->Action(), 0);
+
+  // A special play: the larger burst.
+  Dispatch(PlayBroadcast(8, 2, 2, {{14, D}, {14, C}, {14, H}, {14, S}}, 10));
+  ASSERT_TRUE(bomb->Visible());
+  EXPECT_EQ(bomb->FrameCount(), 11);
+  EXPECT_EQ(bomb->ActualWidth(), 320);
+  ASSERT_FALSE(t.Advance(11 * 70).has_value());
+  EXPECT_FALSE(bomb->Visible());
+
+  // [Table] Animations=0 beside the program: no animation at all.
+  std::ofstream(c().services.programFolder + "/tarnel.ini") << "[Table]\nAnimations=0\n";
+  EXPECT_FALSE(media::AnimationsOn(c()));
+  Dispatch(PlayBroadcast(2, 4, 2, {{9, D}, {9, C}, {9, H}, {9, S}}, 6));
+  EXPECT_FALSE(bomb->Visible());
+  EXPECT_EQ(bomb->Action(), 0);
 }
 
 }  // namespace

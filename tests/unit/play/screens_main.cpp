@@ -3,11 +3,13 @@
 // for a person to look at: the dealt hand, an opponent's play with a wild
 // card, the local turn with raised cards, the reading choice (two readings,
 // nine readings on two pages), the illegal-play notice, and a finished trick
-// with the previous-trick view. The dialogs are separate windows centred on
+// with the previous-trick view; the animations over a four, a special play
+// and a won game, and the four with the animations switched off. The dialogs are separate windows centred on
 // the table; they are drawn into the table's picture where they would stand.
 // Built on request only (not a test).
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,7 @@ class Table {
     backend.Sync();
     auto img = backend.Screenshot(f().form);
     bool ok = img.has_value();
-    for (platform::ui::Form* d : {&c().frmSelect.form, &c().ChuPai.form}) {
+    for (platform::ui::Form* d : {&c().frmSelect.form, &c().ChuPai.form, &c().Score.form}) {
       if (!ok || !d->Visible()) continue;
       auto over = backend.Screenshot(*d);
       if (!over) {
@@ -216,6 +218,49 @@ bool Screens(platform::ui::Size screen, const std::string& dir) {
     tb.Dispatch(PlayBroadcast(8, 1, 2, {{4, S, false, 0, 36}}, rules::kSingle, 2));
     tb.Press(4);
     ok &= tb.Shot(at + "f_previous_trick.png");
+  }
+  {  // (g) The animations, two frames each: the burst over the top player's
+     // four, the larger burst over the right player's special play, the
+     // sparkle over the local panel after a won game; then the same four
+     // with [Table] Animations=0: no burst.
+    Table tb(screen);
+    if (!tb.started) return false;
+    tb.Deal(kHand);
+    tb.Dispatch(PlayBroadcast(4, 8, 2, {{8, D}, {8, C}, {8, H}, {8, S}}, 6, 2));
+    tb.t.Advance(140);
+    ok &= tb.Shot(at + "g_four_burst_frame3.png");
+    tb.t.Advance(210);
+    ok &= tb.Shot(at + "g_four_burst_frame6.png");
+    tb.t.Advance(1000);
+    tb.Dispatch(PlayBroadcast(8, 2, 2, {{14, D}, {14, C}, {14, H}, {14, S}}, 10, 8));
+    tb.t.Advance(210);
+    ok &= tb.Shot(at + "g_special_frame4.png");
+    tb.t.Advance(350);
+    ok &= tb.Shot(at + "g_special_frame9.png");
+    tb.t.Advance(1000);
+    Result r[4];
+    const uint8_t seats[4] = {1, 2, 4, 8};
+    for (int k = 0; k < 4; ++k) {
+      r[k].seat = seats[k];
+      r[k].rank = static_cast<uint8_t>(k + 1);
+      r[k].result = k % 2 == 0 ? 1 : 2;
+      r[k].total = r[k].final = 800;
+      r[k].level = 3;
+    }
+    for (const Result& rec : r) tb.Dispatch(rec.Build());
+    tb.t.Advance(160);
+    ok &= tb.Shot(at + "g_win_sparkle_frame3.png");
+    tb.t.Advance(320);
+    ok &= tb.Shot(at + "g_win_sparkle_frame7.png");
+  }
+  {
+    Table tb(screen);
+    if (!tb.started) return false;
+    std::ofstream(tb.c().services.programFolder + "/tarnel.ini") << "[Table]\nAnimations=0\n";
+    tb.Deal(kHand);
+    tb.Dispatch(PlayBroadcast(4, 8, 2, {{8, D}, {8, C}, {8, H}, {8, S}}, 6, 2));
+    tb.t.Advance(140);
+    ok &= tb.Shot(at + "g_four_animations_off.png");
   }
   return ok;
 }

@@ -401,6 +401,27 @@ TEST_F(ResultsTest, EndSoundFollowsTheLocalResultAndTheSwitch) {
   }
 }
 
+// A won game sparkles over the local panel, once; other results do not.
+TEST_F(ResultsTest, ALocalWinSparklesOverTheLocalPanelOnce) {
+  platform::ui::AniGif* bomb = c().MainForm.bombPlayer;
+  for (int winner : {2, -1}) {
+    std::array<Result, 4> r = Records();
+    if (winner >= 0) r[winner].result = 1;
+    ASSERT_FALSE(Settle(r).has_value());
+    EXPECT_FALSE(bomb->Visible()) << winner;
+  }
+  std::array<Result, 4> r = Records();
+  r[0].result = 1;
+  ASSERT_FALSE(Settle(r).has_value());
+  ASSERT_TRUE(bomb->Visible());
+  EXPECT_EQ(bomb->FrameCount(), 10);
+  const auto* tou = c().MainForm.Tou[0];
+  const platform::ui::Rect b = bomb->Bounds();
+  EXPECT_TRUE(b.Contains(tou->Left() + tou->Width() / 2, tou->Top() + tou->Height() / 2));
+  ASSERT_FALSE(t.Advance(10 * 80).has_value());
+  EXPECT_FALSE(bomb->Visible());
+}
+
 TEST_F(ResultsTest, BossKeyKeepsTheWindowHiddenAndSpectatorsGetNoClock) {
   c().g_bBossKey = true;
   c().g_bWatch = true;

@@ -106,6 +106,15 @@ TEST(WidgetModel, HitTestFindsFrontmostVisibleWidgetAndRoutesDisabledToContainer
     EXPECT_EQ(w ? w->FullName() : std::string("<form>"), c.expected ? c.expected : "<form>")
         << c.x << "," << c.y;
   }
+  // An overlay in front of everything that passes the mouse: the hit goes
+  // to what lies below it.
+  auto* overlay = f.Create<Image>("Overlay", -1, pic1);
+  overlay->Move(0, 0, 400, 300);
+  overlay->SetPassesMouse(true);
+  EXPECT_EQ(HitTest(f, 8 + 140, 20 + 140)->FullName(), "Front");
+  overlay->SetPassesMouse(false);
+  EXPECT_EQ(HitTest(f, 8 + 140, 20 + 140), overlay);
+  overlay->SetVisible(false);
   inner->SetEnabled(false);
   EXPECT_EQ(HitTest(f, 8 + 315, 20 + 215), pic1) << "a disabled canvas passes its children's hits up";
   pic1->SetEnabled(false);
