@@ -4,6 +4,7 @@
 #include "platform/end_program.h"
 #include "platform/ui/types.h"
 #include "session/hall.h"
+#include "table/keyboard.h"
 
 namespace table {
 
@@ -126,7 +127,8 @@ void WireFrame(Client& c) {
     f.form.BeginMoveDrag();
   };
   f.form.on_resize = [&c] { Form_Resize(c); };
-  f.Pic1->on_key_down = [&c](int& key, int) { Pic1_KeyDown(c, key); };
+  f.Pic1->on_key_down = [&c](int& key, int shift) { Pic1_KeyDown(c, key, shift); };
+  WireKeyboard(c);
 }
 
 void Form_Resize(Client& c) {
@@ -141,7 +143,8 @@ void Form_Resize(Client& c) {
   c.g_bAwayByKey = false;
 }
 
-void Pic1_KeyDown(Client& c, int keyCode) {
+void Pic1_KeyDown(Client& c, int keyCode, int shift) {
+  if (PlayKey(c, keyCode, shift)) return;
   if (keyCode == ui::key::kEscape) {
     ToggleExitDialog(c);
     return;

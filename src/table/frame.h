@@ -18,7 +18,7 @@ void WireFrame(session::Client& c);
 void Form_Resize(session::Client& c);
 // F1 on the card canvas: the boss key (away state, windows hidden, table and
 // lobby minimised); each step goes on after a failed one.
-void Pic1_KeyDown(session::Client& c, int keyCode);
+void Pic1_KeyDown(session::Client& c, int keyCode, int shift = 0);
 // AnNiu(8), ImgClose(0) and Escape: hide frmExit when open, else centre and
 // show it. Its pictures by game state come with the exit dialogs issue.
 void ToggleExitDialog(session::Client& c);
