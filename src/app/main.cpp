@@ -83,9 +83,11 @@ int main(int argc, char** argv) {
     if (!backend.Start(&sdlError)) std::fprintf(stderr, "tarnel: no display: %s\n", sdlError.c_str());
     // On a large screen every window is drawn larger; the layout keeps its
     // design pixels and sees the screen divided by the factor.
-    const double uiScale = platform::sdl::ChooseUiScale(client.services.programFolder + "/" + props::kSettingsFile);
+    const platform::ui::Size screen = platform::ScreenSize();
+    const double uiScale =
+        platform::sdl::ChooseUiScale(client.services.programFolder + "/" + props::kSettingsFile, screen);
     client.desktop.SetUiScale(uiScale);
-    client.services.screen = platform::sdl::ScaledScreen(platform::ScreenSize(), uiScale);
+    client.services.screen = platform::sdl::ScaledScreen(screen, uiScale);
     client.desktop.SetScreenSize(client.services.screen);
     backend.double_picture = [](const platform::ui::Picture& p) { return media::DecodeDouble(p); };
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,18 +27,36 @@ double UiScaleForWorkArea(ui::Size workArea, ui::Size window) {
   return best;
 }
 
-ui::Size ScaledScreen(ui::Size screen, double scale) {
-  if (scale <= 1.0) return screen;
-  return {static_cast<int>(screen.w / scale), static_cast<int>(screen.h / scale)};
+namespace {
+
+bool FullTableFits(ui::Size screen, double scale) {
+  return kFullTableWindow.w * scale <= screen.w && kFullTableWindow.h * scale <= screen.h;
 }
 
-double ChooseUiScale(const std::string& settingsFile) {
+}  // namespace
+
+double FitUiScale(double scale, ui::Size screen) {
+  if (scale <= 1.0) return 1.0;
+  if (FullTableFits(screen, scale)) return scale;
+  const double most = std::min(static_cast<double>(screen.w) / kReducedTable.w,
+                               static_cast<double>(screen.h) / kReducedTable.h);
+  return std::max(1.0, std::min(scale, std::floor(most * 100) / 100));
+}
+
+ui::Size ScaledScreen(ui::Size screen, double scale) {
+  if (scale <= 1.0) return screen;
+  if (FullTableFits(screen, scale))
+    return {static_cast<int>(screen.w / scale), static_cast<int>(screen.h / scale)};
+  return kReducedTable;
+}
+
+double ChooseUiScale(const std::string& settingsFile, ui::Size screen) {
   if (const char* env = std::getenv("TARNEL_UI_SCALE"))
-    if (auto s = ParseUiScale(env)) return *s;
+    if (auto s = ParseUiScale(env)) return FitUiScale(*s, screen);
   if (!settingsFile.empty()) {
     classIniFile settings;
     settings.INIFileName = settingsFile;
-    if (auto s = ParseUiScale(settings.GetIniKey("Display", "Scale"))) return *s;
+    if (auto s = ParseUiScale(settings.GetIniKey("Display", "Scale"))) return FitUiScale(*s, screen);
   }
   if (const char* env = std::getenv("TARNEL_SCREEN"))
     if (auto screen = ui::ParseScreenSize(env)) return UiScaleForWorkArea(*screen);

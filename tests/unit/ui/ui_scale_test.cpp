@@ -62,28 +62,49 @@ TEST(UiScale, WrittenFactorsAndTheStepForAWorkArea) {
                         {{1300, 995}, 1.25}, {{1299, 995}, 1.0}})
     EXPECT_EQ(UiScaleForWorkArea(a.work), a.scale) << a.work.w << "x" << a.work.h;
 
-  EXPECT_EQ(ScaledScreen({2560, 1440}, 1.5), (ui::Size{1706, 960}));
-  EXPECT_EQ(ScaledScreen({1920, 1080}, 1.0), (ui::Size{1920, 1080}));
+  // A factor asked for: kept while the full table fits; else the reduced
+  // table, as large as the screen holds, on a screen of its own size.
+  struct Fit {
+    double asked;
+    ui::Size screen;
+    double scale;
+    ui::Size layout;
+  };
+  for (const Fit& f : {Fit{1.5, {2560, 1440}, 1.5, {1706, 960}}, {2.0, {3840, 2160}, 2.0, {1920, 1080}},
+                       {1.0, {1280, 720}, 1.0, {1280, 720}}, {1.5, {1920, 1080}, 1.5, {800, 600}},
+                       {2.0, {1920, 1080}, 1.8, {800, 600}}, {2.0, {2560, 1440}, 2.0, {800, 600}},
+                       {3.0, {1024, 768}, 1.28, {800, 600}}, {2.0, {800, 600}, 1.0, {800, 600}}}) {
+    SCOPED_TRACE(std::to_string(f.asked) + " on " + std::to_string(f.screen.w) + "x" + std::to_string(f.screen.h));
+    const double s = FitUiScale(f.asked, f.screen);
+    EXPECT_DOUBLE_EQ(s, f.scale);
+    const ui::Size layout = ScaledScreen(f.screen, s);
+    EXPECT_EQ(layout, f.layout);
+    EXPECT_LE(layout.w * s, f.screen.w + 0.5);
+    EXPECT_LE(layout.h * s, f.screen.h + 0.5);
+  }
 }
 
 TEST(UiScale, TheVariableWinsOverTheSettingsFileWhichWinsOverTheScreen) {
   testing_client::TempFolder folder;
   const std::string ini = folder.Path() + "/tarnel.ini";
-  EnvVar screen("TARNEL_SCREEN", "2560x1440");
+  EnvVar screenVar("TARNEL_SCREEN", "2560x1440");
   EnvVar scale("TARNEL_UI_SCALE", nullptr);
-  EXPECT_EQ(ChooseUiScale(ini), 1.5) << "no file: the screen's step";
-  std::ofstream(ini) << "[Plugin]\nInitKey=x\n[Display]\nScale=2\n";
-  EXPECT_EQ(ChooseUiScale(ini), 2.0);
+  const ui::Size screen{2560, 1440};
+  EXPECT_EQ(ChooseUiScale(ini, screen), 1.5) << "no file: the screen's step";
+  std::ofstream(ini) << "[Plugin]\nInitKey=x\n[Display]\nScale=1.25\n";
+  EXPECT_EQ(ChooseUiScale(ini, screen), 1.25);
   {
-    EnvVar forced("TARNEL_UI_SCALE", "3");
-    EXPECT_EQ(ChooseUiScale(ini), 3.0);
+    EnvVar forced("TARNEL_UI_SCALE", "2");
+    EXPECT_EQ(ChooseUiScale(ini, screen), 2.0);
+    EnvVar tooLarge("TARNEL_UI_SCALE", "4");
+    EXPECT_EQ(ChooseUiScale(ini, screen), 2.4) << "the reduced table as large as the screen holds";
   }
   {
     EnvVar typo("TARNEL_UI_SCALE", "big");
-    EXPECT_EQ(ChooseUiScale(ini), 2.0) << "a value that is no factor is ignored";
+    EXPECT_EQ(ChooseUiScale(ini, screen), 1.25) << "a value that is no factor is ignored";
   }
   std::ofstream(ini) << "[Display]\nScale=0\n";
-  EXPECT_EQ(ChooseUiScale(ini), 1.5);
+  EXPECT_EQ(ChooseUiScale(ini, screen), 1.5);
 }
 
 // The table at 1024 x 768 with its exit dialog open, drawn at each scale:
