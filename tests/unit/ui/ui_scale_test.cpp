@@ -197,6 +197,56 @@ TEST(UiScale, APressAtScreenPixelsHitsTheSameWidget) {
   }
 }
 
+// Dragging a borderless window by its drag area: the window follows the
+// pointer pixel for pixel, the form keeps the nearest design position.
+TEST(UiScale, ADraggedWindowFollowsThePointerExactly) {
+  auto loop = Loop::Virtual();
+  ui::Desktop desktop;
+  desktop.SetUiScale(1.5);
+  Backend backend(*loop, desktop);
+  ASSERT_TRUE(backend.Start());
+  ui::Form f("MainForm");
+  desktop.Register(f);
+  f.SetBorderless(true);
+  f.Move(100, 100, 300, 200);
+  auto* bar = f.Create<ui::Label>("LbMove");
+  bar->Move(0, 0, 300, 20);
+  bar->on_mouse_down = [&](int, int, int, int) { f.BeginMoveDrag(); };
+  f.Show();
+  backend.Dispatch();
+  SDL_Window* win = SDL_GetWindowFromID(backend.WindowId(f));
+  ASSERT_NE(win, nullptr);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(win, &x, &y);
+  ASSERT_EQ(x, 150);
+  ASSERT_EQ(y, 150);
+
+  SDL_WarpMouseInWindow(win, 10, 10);
+  backend.Dispatch();
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = SDL_GetWindowID(win);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.clicks = 1;
+  e.button.x = 10;
+  e.button.y = 10;
+  SDL_PushEvent(&e);
+  backend.Dispatch();
+  SDL_WarpMouseInWindow(win, 41, 30);  // 31 and 20 screen pixels on
+  backend.Dispatch();
+  SDL_GetWindowPosition(win, &x, &y);
+  EXPECT_EQ(x, 181);
+  EXPECT_EQ(y, 170);
+  EXPECT_EQ(f.Left(), 121);  // 181 / 1.5 = 120.7
+  EXPECT_EQ(f.Top(), 113);   // 170 / 1.5 = 113.3
+  e.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&e);
+  backend.Dispatch();
+  backend.Sync();
+  SDL_GetWindowPosition(win, &x, &y);
+  EXPECT_EQ(x, 181) << "the form's rounded position does not pull the window back";
+}
+
 // The ink of a rendered text: its top and bottom rows.
 std::pair<int, int> InkRows(const ui::RgbaImage& shot) {
   int top = shot.height, bottom = -1;
