@@ -134,11 +134,13 @@ void WriteSet(std::ostream& os, const PictureSet& set, const std::vector<std::st
   const std::string n = suffix;
   os << "namespace {\n\n";
   os << "const GifEntry kGifs" << n << "[] = {\n";
-  for (const auto& [id, b] : set.gifs) os << "    {" << id << ", kBlob" << b << ", " << blobs[b].size() << "},\n";
+  for (const auto& [id, b] : set.gifs)
+    os << "    {" << id << ", kBlob" << b << ", " << blobs[b].size() << "},\n";
   if (set.gifs.empty()) os << "    {0, nullptr, 0},\n";
   os << "};\n\n";
   os << "const int kIds" << n << "[] = {";
-  for (size_t i = 0; i < set.gifs.size(); ++i) os << (i % 16 == 0 ? "\n    " : " ") << set.gifs[i].first << ",";
+  for (size_t i = 0; i < set.gifs.size(); ++i)
+    os << (i % 16 == 0 ? "\n    " : " ") << set.gifs[i].first << ",";
   if (set.gifs.empty()) os << "0";
   os << "\n};\n\n";
   os << "const DesignEntry kDesigns" << n << "[] = {\n";
@@ -193,16 +195,19 @@ int main(int argc, char** argv) {
         "}\n\n"
         "std::span<const uint8_t> FindGif(const GifEntry* begin, std::size_t count, int id) {\n"
         "  const GifEntry* end = begin + count;\n"
-        "  const GifEntry* it = std::lower_bound(begin, end, id, [](const GifEntry& e, int v) { return e.id < v; "
+        "  const GifEntry* it = std::lower_bound(begin, end, id, [](const GifEntry& e, int v) { return e.id "
+        "< v; "
         "});\n"
         "  if (it == end || it->id != id) return {};\n"
         "  return Bytes(it->data, it->size);\n"
         "}\n\n"
-        "std::span<const uint8_t> FindDesign(const DesignEntry* begin, std::size_t count, std::string_view name) "
+        "std::span<const uint8_t> FindDesign(const DesignEntry* begin, std::size_t count, std::string_view "
+        "name) "
         "{\n"
         "  const DesignEntry* end = begin + count;\n"
         "  const DesignEntry* it =\n"
-        "      std::lower_bound(begin, end, name, [](const DesignEntry& e, std::string_view v) { return e.name < "
+        "      std::lower_bound(begin, end, name, [](const DesignEntry& e, std::string_view v) { return "
+        "e.name < "
         "v; });\n"
         "  if (it == end || it->name != name) return {};\n"
         "  return Bytes(it->data, it->size);\n"

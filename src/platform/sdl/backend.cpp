@@ -277,9 +277,9 @@ void Backend::Sync() {
     if (!w && form->Visible()) {
       auto created = std::make_unique<Window>();
       Uint32 flags = SDL_WINDOW_HIDDEN | (form->Borderless() ? SDL_WINDOW_BORDERLESS : 0);
-      created->window =
-          SDL_CreateWindow(form->Caption().c_str(), ToScreen(form->Left()), ToScreen(form->Top()),
-                           std::max(1, ToScreen(form->Width())), std::max(1, ToScreen(form->Height())), flags);
+      created->window = SDL_CreateWindow(form->Caption().c_str(), ToScreen(form->Left()),
+                                         ToScreen(form->Top()), std::max(1, ToScreen(form->Width())),
+                                         std::max(1, ToScreen(form->Height())), flags);
       if (!created->window) continue;
       created->renderer = SDL_CreateRenderer(created->window, -1, 0);
       if (!created->renderer)
@@ -471,7 +471,8 @@ void Backend::HandleEvent(const SDL_Event& e) {
           SDL_GetGlobalMouseState(&dragMouseX_, &dragMouseY_);
           dragLeft_ = ToScreen(form->Left());
           dragTop_ = ToScreen(form->Top());
-          if (Window* w = WindowOf(*form); w && w->window) SDL_GetWindowPosition(w->window, &dragLeft_, &dragTop_);
+          if (Window* w = WindowOf(*form); w && w->window)
+            SDL_GetWindowPosition(w->window, &dragLeft_, &dragTop_);
           SDL_CaptureMouse(SDL_TRUE);
         }
       }

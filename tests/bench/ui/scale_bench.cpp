@@ -15,9 +15,8 @@ namespace {
 using namespace platform;
 
 struct Table {
-  testing_client::ClientRig rig{{.loadDesignPicture = [](const std::string& name) {
-    return media::DecodeDesignPicture(name);
-  }}};
+  testing_client::ClientRig rig{
+      {.loadDesignPicture = [](const std::string& name) { return media::DecodeDesignPicture(name); }}};
   Table() { rig.Start(); }
   const ui::Form& Form() { return rig.client->MainForm.form; }
 };
@@ -28,8 +27,8 @@ void BM_FirstTablePaint(benchmark::State& state) {
   Table table;
   for (auto _ : state) {
     // The doubles are decoded again each time, as at start-up.
-    auto shot = sdl::RenderForm(table.Form(), fonts, s,
-                                [](const ui::Picture& p) { return media::DecodeDouble(p); });
+    auto shot =
+        sdl::RenderForm(table.Form(), fonts, s, [](const ui::Picture& p) { return media::DecodeDouble(p); });
     benchmark::DoNotOptimize(shot);
   }
 }

@@ -12,12 +12,12 @@
 #include "protocol/dispatch.h"
 #include "protocol/table_state.h"
 #include "rules/card.h"
+#include "seated_table.h"
 #include "session/rings.h"
 #include "support/msg_builders.h"
 #include "support/play_builders.h"
 #include "support/test_client.h"
 #include "table/card_view.h"
-#include "seated_table.h"
 
 namespace {
 
@@ -55,7 +55,6 @@ class KeyboardTest : public SeatedTable {
     Key(key::kRight);
     while (c().tableUi.keyFocus != j) Key(key::kRight);
   }
-
 };
 
 TEST_F(KeyboardTest, ArrowsMoveAWrappingMarkAndUpOrSpaceRaiseAndLowerTheMarkedCard) {
@@ -70,14 +69,16 @@ TEST_F(KeyboardTest, ArrowsMoveAWrappingMarkAndUpOrSpaceRaiseAndLowerTheMarkedCa
     int key;
     int focus;
   };
-  for (Step s : {Step{key::kRight, 0}, {key::kLeft, n - 1}, {key::kRight, 0}, {key::kRight, 1}, {key::kLeft, 0}}) {
+  for (Step s :
+       {Step{key::kRight, 0}, {key::kLeft, n - 1}, {key::kRight, 0}, {key::kRight, 1}, {key::kLeft, 0}}) {
     Key(s.key);
     EXPECT_EQ(c().tableUi.keyFocus, s.focus);
     ASSERT_TRUE(Mark()->Visible());
     // Over the strip of the card that stays in sight, just above it.
     EXPECT_GT(Mark()->Left(), Entry(s.focus)->Left());
-    EXPECT_LT(Mark()->Left() + Mark()->Width(), s.focus + 1 < n ? Entry(s.focus + 1)->Left() + 1
-                                                                 : Entry(s.focus)->Left() + Entry(s.focus)->Width());
+    EXPECT_LT(Mark()->Left() + Mark()->Width(), s.focus + 1 < n
+                                                    ? Entry(s.focus + 1)->Left() + 1
+                                                    : Entry(s.focus)->Left() + Entry(s.focus)->Width());
     EXPECT_LT(Mark()->Top() + Mark()->Height(), Entry(s.focus)->Top());
   }
 

@@ -13,12 +13,12 @@
 #include "dialogs/select.h"
 #include "protocol/dispatch.h"
 #include "rules/card.h"
+#include "seated_table.h"
 #include "session/rings.h"
 #include "support/msg_builders.h"
 #include "support/play_builders.h"
 #include "support/test_client.h"
 #include "table/card_view.h"
-#include "seated_table.h"
 
 namespace {
 
@@ -56,7 +56,6 @@ class PlayTest : public SeatedTable {
     for (auto* fr : f().imgQmkuang) n += fr->Visible();
     return n;
   }
-
 };
 
 // The play message for the two examples: a triple of sevens completed by a

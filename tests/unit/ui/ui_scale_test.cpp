@@ -2,6 +2,8 @@
 // with every model and dump coordinate unchanged, input mapped back to design
 // pixels, text rendered at the scaled size and pictures taken from the
 // double set from 1.5 up. SDL runs with its dummy video driver.
+#include "platform/sdl/ui_scale.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +15,6 @@
 #include "platform/sdl/backend.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/painter.h"
-#include "platform/sdl/ui_scale.h"
 #include "support/test_client.h"
 #include "table/frame.h"
 
@@ -47,9 +48,17 @@ TEST(UiScale, WrittenFactorsAndTheStepForAWorkArea) {
     const char* text;
     std::optional<double> scale;
   };
-  for (const Written& w : {Written{"2", 2.0}, {"1.5", 1.5}, {"1.25 ", 1.25}, {"1", 1.0}, {"4", 4.0},
-                           {"", std::nullopt}, {"0.5", std::nullopt}, {"5", std::nullopt},
-                           {"2x", std::nullopt}, {"nan", std::nullopt}, {"-2", std::nullopt}})
+  for (const Written& w : {Written{"2", 2.0},
+                           {"1.5", 1.5},
+                           {"1.25 ", 1.25},
+                           {"1", 1.0},
+                           {"4", 4.0},
+                           {"", std::nullopt},
+                           {"0.5", std::nullopt},
+                           {"5", std::nullopt},
+                           {"2x", std::nullopt},
+                           {"nan", std::nullopt},
+                           {"-2", std::nullopt}})
     EXPECT_EQ(ParseUiScale(w.text), w.scale) << '"' << w.text << '"';
 
   struct Area {
@@ -57,9 +66,16 @@ TEST(UiScale, WrittenFactorsAndTheStepForAWorkArea) {
     double scale;
   };
   // The full table window is 1040 x 796 with its frame.
-  for (const Area& a : {Area{{1024, 768}, 1.0}, {{1366, 768}, 1.0}, {{1920, 1080}, 1.25}, {{1920, 1200}, 1.5},
-                        {{2560, 1440}, 1.5}, {{3840, 2160}, 2.5}, {{5120, 2880}, 3.0}, {{7680, 4320}, 3.0},
-                        {{1300, 995}, 1.25}, {{1299, 995}, 1.0}})
+  for (const Area& a : {Area{{1024, 768}, 1.0},
+                        {{1366, 768}, 1.0},
+                        {{1920, 1080}, 1.25},
+                        {{1920, 1200}, 1.5},
+                        {{2560, 1440}, 1.5},
+                        {{3840, 2160}, 2.5},
+                        {{5120, 2880}, 3.0},
+                        {{7680, 4320}, 3.0},
+                        {{1300, 995}, 1.25},
+                        {{1299, 995}, 1.0}})
     EXPECT_EQ(UiScaleForWorkArea(a.work), a.scale) << a.work.w << "x" << a.work.h;
 
   // A factor asked for: kept while the full table fits; else the reduced
@@ -70,11 +86,16 @@ TEST(UiScale, WrittenFactorsAndTheStepForAWorkArea) {
     double scale;
     ui::Size layout;
   };
-  for (const Fit& f : {Fit{1.5, {2560, 1440}, 1.5, {1706, 960}}, {2.0, {3840, 2160}, 2.0, {1920, 1080}},
-                       {1.0, {1280, 720}, 1.0, {1280, 720}}, {1.5, {1920, 1080}, 1.5, {800, 600}},
-                       {2.0, {1920, 1080}, 1.8, {800, 600}}, {2.0, {2560, 1440}, 2.0, {800, 600}},
-                       {3.0, {1024, 768}, 1.28, {800, 600}}, {2.0, {800, 600}, 1.0, {800, 600}}}) {
-    SCOPED_TRACE(std::to_string(f.asked) + " on " + std::to_string(f.screen.w) + "x" + std::to_string(f.screen.h));
+  for (const Fit& f : {Fit{1.5, {2560, 1440}, 1.5, {1706, 960}},
+                       {2.0, {3840, 2160}, 2.0, {1920, 1080}},
+                       {1.0, {1280, 720}, 1.0, {1280, 720}},
+                       {1.5, {1920, 1080}, 1.5, {800, 600}},
+                       {2.0, {1920, 1080}, 1.8, {800, 600}},
+                       {2.0, {2560, 1440}, 2.0, {800, 600}},
+                       {3.0, {1024, 768}, 1.28, {800, 600}},
+                       {2.0, {800, 600}, 1.0, {800, 600}}}) {
+    SCOPED_TRACE(std::to_string(f.asked) + " on " + std::to_string(f.screen.w) + "x" +
+                 std::to_string(f.screen.h));
     const double s = FitUiScale(f.asked, f.screen);
     EXPECT_DOUBLE_EQ(s, f.scale);
     const ui::Size layout = ScaledScreen(f.screen, s);
@@ -189,7 +210,7 @@ TEST(UiScale, APressAtScreenPixelsHitsTheSameWidget) {
       backend.Dispatch();
     };
     auto screen = [s](int v) { return static_cast<int>(std::ceil(v * s)); };
-    press(screen(100), screen(50));                  // the first design pixel
+    press(screen(100), screen(50));                    // the first design pixel
     press(screen(100 + 55) - 1, screen(50 + 31) - 1);  // the last one
     press(screen(100 + 55), screen(60));               // just right of it
     press(screen(100) - 1, screen(60));                // just left of it
@@ -305,12 +326,16 @@ TEST(UiScale, PicturesComeFromTheDoubleSetFromOneAndAHalfUp) {
     double scale;
     uint32_t inside;
   };
-  for (Case k : {Case{1.0, 0xFFFF0000u}, {1.25, 0xFFFF0000u}, {1.5, 0xFF0000FFu}, {2.0, 0xFF0000FFu},
+  for (Case k : {Case{1.0, 0xFFFF0000u},
+                 {1.25, 0xFFFF0000u},
+                 {1.5, 0xFF0000FFu},
+                 {2.0, 0xFF0000FFu},
                  {3.0, 0xFF0000FFu}}) {
     SCOPED_TRACE("scale " + std::to_string(k.scale));
     auto shot = RenderForm(f, fonts, k.scale, doubles);
     ASSERT_TRUE(shot);
-    const int a = static_cast<int>(std::lround(10 * k.scale)), b = static_cast<int>(std::lround(20 * k.scale));
+    const int a = static_cast<int>(std::lround(10 * k.scale)),
+              b = static_cast<int>(std::lround(20 * k.scale));
     EXPECT_EQ(shot->At(a, a), k.inside);
     EXPECT_EQ(shot->At(b - 1, b - 1), k.inside);
     EXPECT_EQ(shot->At(b, b), 0xFF000000u);
