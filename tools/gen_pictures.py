@@ -8,6 +8,13 @@ only change when the drawing changes.
 
 Usage: /usr/bin/python3 tools/gen_pictures.py [repository root]
 
+Every picture is drawn twice: at its own size into resources/gif and
+resources/design, and at twice the size (the same ids and names) into
+resources/gif2x and resources/design2x, for large UI scales. Drawing code
+gives sizes and coordinates in the picture's own pixels; the helpers below
+(Big, canvas, font, the text and rectangle helpers, Writer) multiply them by
+the output scale K, so a picture drawn through them comes out at both sizes.
+
 Shapes are drawn at four times the size and reduced, which anti-aliases them;
 text is drawn afterwards at the final size so that hinting keeps it crisp.
 Transparent pictures are matted on the colour they are shown over (the felt,
@@ -22,6 +29,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 SS = 4  # supersampling factor for shapes
+K = 1  # output scale: 1 for the set at its own size, 2 for the double set
 
 CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 SANS_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -53,11 +61,17 @@ BACK_BLUE_LIGHT = (70, 120, 205)
 _fonts = {}
 
 
-def font(path, size):
-    key = (path, size)
+def font_px(path, px):
+    """A face at a size in output pixels."""
+    key = (path, px)
     if key not in _fonts:
-        _fonts[key] = ImageFont.truetype(path, size)
+        _fonts[key] = ImageFont.truetype(path, px)
     return _fonts[key]
+
+
+def font(path, size):
+    """A face at a size in picture pixels."""
+    return font_px(path, round(size * K))
 
 
 def cjk(size):
@@ -65,41 +79,48 @@ def cjk(size):
 
 
 # ----------------------------------------------------------------------------
-# Drawing helpers. A Big is an RGBA canvas SS times the final size whose
-# coordinates are given in final pixels.
+# Drawing helpers. A Big is an RGBA canvas F = SS x K times the picture's
+# size whose coordinates are given in picture pixels; small() reduces it to
+# the output size (K times the picture's size).
 
 
 class Big:
     def __init__(self, w, h, fill=(0, 0, 0, 0)):
         self.w, self.h = w, h
-        self.im = Image.new("RGBA", (w * SS, h * SS), fill)
+        # Whole-window pictures at the double size keep to the canvas size of
+        # the single set: they are smooth shading with nothing to sharpen.
+        self.f = SS * K if K == 1 or w * h < 300000 else SS
+        self.im = Image.new("RGBA", (w * self.f, h * self.f), fill)
         self.d = ImageDraw.Draw(self.im)
 
-    @staticmethod
-    def s(v):
-        return v * SS
+    def s(self, v):
+        return v * self.f
 
     def box(self, x0, y0, x1, y1):
-        return [x0 * SS, y0 * SS, x1 * SS - 1, y1 * SS - 1]
+        f = self.f
+        return [x0 * f, y0 * f, x1 * f - 1, y1 * f - 1]
 
     def rrect(self, x0, y0, x1, y1, r, fill=None, outline=None, width=1):
-        self.d.rounded_rectangle(self.box(x0, y0, x1, y1), radius=r * SS, fill=fill, outline=outline,
-                                 width=max(1, int(width * SS)))
+        self.d.rounded_rectangle(self.box(x0, y0, x1, y1), radius=r * self.f, fill=fill, outline=outline,
+                                 width=max(1, int(width * self.f)))
 
     def rect(self, x0, y0, x1, y1, fill=None, outline=None, width=1):
-        self.d.rectangle(self.box(x0, y0, x1, y1), fill=fill, outline=outline, width=max(1, int(width * SS)))
+        self.d.rectangle(self.box(x0, y0, x1, y1), fill=fill, outline=outline, width=max(1, int(width * self.f)))
 
     def ellipse(self, x0, y0, x1, y1, fill=None, outline=None, width=1):
-        self.d.ellipse(self.box(x0, y0, x1, y1), fill=fill, outline=outline, width=max(1, int(width * SS)))
+        self.d.ellipse(self.box(x0, y0, x1, y1), fill=fill, outline=outline, width=max(1, int(width * self.f)))
 
     def poly(self, pts, fill=None, outline=None):
-        self.d.polygon([(x * SS, y * SS) for x, y in pts], fill=fill, outline=outline)
+        f = self.f
+        self.d.polygon([(x * f, y * f) for x, y in pts], fill=fill, outline=outline)
 
     def line(self, pts, fill, width=1):
-        self.d.line([(x * SS, y * SS) for x, y in pts], fill=fill, width=max(1, int(width * SS)), joint="curve")
+        f = self.f
+        self.d.line([(x * f, y * f) for x, y in pts], fill=fill, width=max(1, int(width * f)), joint="curve")
 
     def vgradient(self, x0, y0, x1, y1, top, bottom, r=0):
         """A vertical gradient clipped to a rounded rectangle."""
+        SS = self.f
         h = (y1 - y0) * SS
         w = (x1 - x0) * SS
         grad = Image.new("RGBA", (1, max(1, h)))
@@ -112,10 +133,27 @@ class Big:
         self.im.paste(grad, (x0 * SS, y0 * SS), mask)
 
     def small(self):
-        return self.im.resize((self.w, self.h), Image.LANCZOS)
+        return self.im.resize((self.w * K, self.h * K), Image.LANCZOS)
+
+
+def canvas(w, h, fill=(0, 0, 0, 0), mode="RGBA"):
+    """A plain image of w x h picture pixels at the output scale."""
+    return Image.new(mode, (w * K, h * K), fill)
+
+
+def prect(im, x0, y0, x1, y1, fill=None, outline=None):
+    """The pixels x0..x1, y0..y1 (inclusive, picture pixels) filled, or their
+    edge one picture pixel wide."""
+    d = ImageDraw.Draw(im)
+    box = [x0 * K, y0 * K, (x1 + 1) * K - 1, (y1 + 1) * K - 1]
+    if fill is not None:
+        d.rectangle(box, fill=fill)
+    if outline is not None:
+        d.rectangle(box, outline=outline, width=K)
 
 
 def text_size(f, s):
+    """The ink size of s in output pixels, and its box."""
     b = f.getbbox(s)
     return b[2] - b[0], b[3] - b[1], b
 
@@ -123,18 +161,18 @@ def text_size(f, s):
 def draw_text_center(im, s, f, cx, cy, fill, shadow=None, shadow_off=(1, 1), stroke=0, stroke_fill=None):
     d = ImageDraw.Draw(im)
     w, h, b = text_size(f, s)
-    x = round(cx - w / 2 - b[0])
-    y = round(cy - h / 2 - b[1])
+    x = round(cx * K - w / 2 - b[0])
+    y = round(cy * K - h / 2 - b[1])
     if shadow is not None:
-        d.text((x + shadow_off[0], y + shadow_off[1]), s, font=f, fill=shadow)
-    d.text((x, y), s, font=f, fill=fill, stroke_width=stroke, stroke_fill=stroke_fill)
+        d.text((x + shadow_off[0] * K, y + shadow_off[1] * K), s, font=f, fill=shadow)
+    d.text((x, y), s, font=f, fill=fill, stroke_width=stroke * K, stroke_fill=stroke_fill)
 
 
 def draw_text(im, s, f, x, y, fill, shadow=None):
     d = ImageDraw.Draw(im)
     if shadow is not None:
-        d.text((x + 1, y + 1), s, font=f, fill=shadow)
-    d.text((x, y), s, font=f, fill=fill)
+        d.text(((x + 1) * K, (y + 1) * K), s, font=f, fill=shadow)
+    d.text((x * K, y * K), s, font=f, fill=fill)
 
 
 # ----------------------------------------------------------------------------
@@ -180,8 +218,9 @@ def to_gif_bytes(im, matte=None):
 
 class Writer:
     def __init__(self, root):
-        self.gif_dir = os.path.join(root, "resources", "gif")
-        self.design_dir = os.path.join(root, "resources", "design")
+        suffix = "" if K == 1 else "%dx" % K
+        self.gif_dir = os.path.join(root, "resources", "gif" + suffix)
+        self.design_dir = os.path.join(root, "resources", "design" + suffix)
         os.makedirs(self.gif_dir, exist_ok=True)
         os.makedirs(self.design_dir, exist_ok=True)
         self.ids = {}
@@ -189,7 +228,7 @@ class Writer:
 
     def res(self, rid, im, matte=None, size=None):
         if size is not None:
-            assert im.size == size, (rid, im.size, size)
+            assert im.size == (size[0] * K, size[1] * K), (rid, im.size, size, K)
         assert rid not in self.ids, rid
         self.ids[rid] = im.size
         with open(os.path.join(self.gif_dir, "%d.gif" % rid), "wb") as f:
@@ -339,7 +378,7 @@ def font_for_cap(path, cap):
     """The font whose capitals are cap pixels tall at TEXT_SS times the size."""
     px = round(cap / 0.72 * TEXT_SS)
     while True:
-        f = font(path, px)
+        f = font_px(path, px)
         _, b = ink_mask(f, "H")
         if b[3] - b[1] >= cap * TEXT_SS:
             return f
@@ -403,33 +442,33 @@ def corner_tile(g, rank_text, suit, color, for_joker=None):
     th = g.cap * 2 + g.small_suit + 8
     if for_joker is not None:
         th = int(g.h * 0.5)
-    tile = Image.new("RGBA", (tw, th), (0, 0, 0, 0))
+    tile = canvas(tw, th)
     mid = (g.index_x0 + g.index_x1) / 2
     if for_joker is not None:
         f = font(SANS_COND_BOLD, max(9, round(11 * g.k)))
         y = 0
         for ch in "JOKER":
             w, h, bb = text_size(f, ch)
-            ImageDraw.Draw(tile).text((round(mid - w / 2 - bb[0]), y - bb[1]), ch, font=f, fill=color)
-            y += h + max(1, round(2 * g.k))
+            ImageDraw.Draw(tile).text((round(mid * K - w / 2 - bb[0]), y - bb[1]), ch, font=f, fill=color)
+            y += h + max(1, round(2 * g.k)) * K
         return tile
-    a = rank_index(rank_text, SANS_BOLD, g.cap, g.index_x1 - g.index_x0)
+    a = rank_index(rank_text, SANS_BOLD, g.cap * K, (g.index_x1 - g.index_x0) * K)
     ink = Image.new("RGBA", a.size, color + (0,))
     ink.putalpha(a)
-    tile.alpha_composite(ink, (round(mid - a.width / 2), 0))
+    tile.alpha_composite(ink, (round(mid * K - a.width / 2), 0))
     h = a.getbbox()[3]
     sb = Big(tw, g.small_suit + 2)
     draw_suit(sb, suit, mid, (g.small_suit + 2) / 2, g.small_suit, color + (255,))
-    tile.alpha_composite(sb.small(), (0, h + max(2, round(3 * g.k))))
+    tile.alpha_composite(sb.small(), (0, h + max(2, round(3 * g.k)) * K))
     seen = tile.getchannel("A").point(lambda a: 255 if a >= 32 else 0).getbbox()
-    assert g.index_x0 - 1 <= seen[0] and seen[2] <= g.index_x1, (rank_text, suit, seen)
+    assert (g.index_x0 - 1) * K <= seen[0] and seen[2] <= g.index_x1 * K, (rank_text, suit, seen)
     return tile
 
 
 def place_corners(im, g, tile):
-    im.alpha_composite(tile, (0, g.corner_y))
+    im.alpha_composite(tile, (0, g.corner_y * K))
     rot = tile.rotate(180)
-    im.alpha_composite(rot, (g.w - rot.width, g.h - g.corner_y - rot.height))
+    im.alpha_composite(rot, (g.w * K - rot.width, (g.h - g.corner_y) * K - rot.height))
 
 
 def court_half(g, rank, suit, color):
@@ -498,7 +537,7 @@ def draw_joker_figure(b, cx, cy, size, big):
     for dx in (-0.1, 0.1):
         b.ellipse(cx + dx * s - e, fy - s * 0.06 - e, cx + dx * s + e, fy - s * 0.06 + e, fill=(30, 30, 30, 255))
     b.d.arc(b.box(cx - s * 0.12, fy - s * 0.04, cx + s * 0.12, fy + s * 0.12), 20, 160,
-            fill=(200, 30, 40, 255) if big else (40, 40, 40, 255), width=max(1, int(SS * s / 40)))
+            fill=(200, 30, 40, 255) if big else (40, 40, 40, 255), width=max(1, int(b.s(s / 40))))
 
 
 def cx_mid(a, b, dy):
@@ -530,11 +569,10 @@ def draw_card(w, h, face):
     elif rank in (11, 12, 13):
         im = b.small()
         half = court_half(g, rank, suit, color)
-        im.alpha_composite(half, (x0, y0))
-        im.alpha_composite(half.rotate(180), (x0, y0 + (y1 - y0) - half.height))
-        d = ImageDraw.Draw(im)
-        d.rectangle([x0 - 1, y0 - 1, x1, y1], outline=GOLD_DARK)
-        d.line([(x0, y0 + (y1 - y0) // 2), (x1 - 1, y0 + (y1 - y0) // 2)], fill=GOLD_DARK)
+        im.alpha_composite(half, (x0 * K, y0 * K))
+        im.alpha_composite(half.rotate(180), (x0 * K, y1 * K - half.height))
+        prect(im, x0 - 1, y0 - 1, x1, y1, outline=GOLD_DARK)
+        prect(im, x0, y0 + (y1 - y0) // 2, x1 - 1, y0 + (y1 - y0) // 2, fill=GOLD_DARK)
     else:
         n = 2 if rank == 15 else rank
         cw = (x1 - x0) / 2 - g.pip * 0.5
@@ -565,8 +603,8 @@ def draw_back(w, h):
             s = step * 0.42
             clip.poly([(cx, cy - s), (cx + s, cy), (cx, cy + s), (cx - s, cy)], fill=BACK_BLUE_LIGHT + (255,))
     mask = Image.new("L", clip.im.size, 0)
-    ImageDraw.Draw(mask).rounded_rectangle(b.box(m + 2, m + 2, w - m - 2, h - m - 2), radius=max(1, g.radius - 4) * SS,
-                                           fill=255)
+    ImageDraw.Draw(mask).rounded_rectangle(b.box(m + 2, m + 2, w - m - 2, h - m - 2),
+                                           radius=b.s(max(1, g.radius - 4)), fill=255)
     b.im.paste(clip.im, (0, 0), Image.composite(clip.im.getchannel("A"), Image.new("L", mask.size, 0), mask))
     b.rrect(m + 1, m + 1, w - m - 1, h - m - 1, max(2, g.radius - 3), outline=(235, 235, 245, 255), width=0.75)
     # a medallion in the middle
@@ -622,7 +660,7 @@ def draw_button(w, h, label, style, matte, radius=None, font_px=None):
     px = font_px or label_size_for(h)
     f = cjk(px)
     # fit long labels
-    while text_size(f, label)[0] > w - 6 and px > 9:
+    while text_size(f, label)[0] > (w - 6) * K and px > 9:
         px -= 1
         f = cjk(px)
     if style == "dimmed":
@@ -717,9 +755,9 @@ def draw_avatar(w, h, idx):
                 (cx + fw * 1.0, fy - fh * 0.7), (cx, fy - fh * 1.1)], fill=hair)
     elif style == "bald":
         b.d.arc(b.box(cx - fw * 1.02, fy - fh * 0.4, cx + fw * 1.02, fy + fh * 0.6), 160, 200, fill=hair,
-                width=int(fw * 0.3 * SS))
+                width=int(b.s(fw * 0.3)))
         b.d.arc(b.box(cx - fw * 1.02, fy - fh * 0.4, cx + fw * 1.02, fy + fh * 0.6), 340, 20, fill=hair,
-                width=int(fw * 0.3 * SS))
+                width=int(b.s(fw * 0.3)))
     elif style == "cap":
         col = (SHIRTS[(shirt_i + 3) % len(SHIRTS)]) + (255,)
         b.d.chord(b.box(cx - fw * 1.08, fy - fh * 1.2, cx + fw * 1.08, fy + fh * 0.2), 180, 360, fill=col)
@@ -760,19 +798,18 @@ def draw_avatar(w, h, idx):
                       fill=(250, 150, 150, 140))
     else:
         b.d.arc(b.box(cx - fw * 0.3, my - fh * 0.22, cx + fw * 0.3, my + fh * 0.1), 20, 160, fill=(140, 50, 40, 255),
-                width=int(1.2 * SS))
+                width=int(b.s(1.2)))
     if extra == "beard":
         b.d.chord(b.box(cx - fw * 0.85, fy - fh * 0.2, cx + fw * 0.85, fy + fh * 1.1), 20, 160, fill=hair)
         b.d.arc(b.box(cx - fw * 0.3, my - fh * 0.22, cx + fw * 0.3, my + fh * 0.1), 20, 160, fill=(240, 240, 240, 255),
-                width=int(1.2 * SS))
+                width=int(b.s(1.2)))
     if extra == "glasses":
         gc = (30, 30, 40, 255)
         for sx in (-1, 1):
             b.ellipse(cx + sx * ex - er * 2.3, ey - er * 2.0, cx + sx * ex + er * 2.3, ey + er * 2.0, outline=gc, width=1.1)
         b.line([(cx - ex + er * 2.3, ey), (cx + ex - er * 2.3, ey)], fill=gc, width=1)
     im = b.small()
-    d = ImageDraw.Draw(im)
-    d.rectangle([0, 0, w - 1, h - 1], outline=(255, 255, 255))
+    prect(im, 0, 0, w - 1, h - 1, outline=(255, 255, 255))
     return im.convert("RGB")
 
 
@@ -817,11 +854,11 @@ def draw_fan(w, h, n, back_w, back_h, radius, span=None):
     cards, (x0, y0, x1, y1) = fan_cards(n, back_w, back_h, radius, step)
     ox = span / 2 - (x0 + x1) / 2
     oy = h / 2 - (y0 + y1) / 2
-    big_back = draw_back(back_w * 2, back_h * 2).resize((back_w * SS, back_h * SS), Image.LANCZOS)
     b = Big(w, h)
+    big_back = draw_back(back_w * 2, back_h * 2).resize((b.s(back_w), b.s(back_h)), Image.LANCZOS)
     for cx, cy, a in cards:
         rot = big_back.rotate(-a, resample=Image.BICUBIC, expand=True)
-        b.im.alpha_composite(rot, (int((cx + ox) * SS - rot.width / 2), int((cy + oy) * SS - rot.height / 2)))
+        b.im.alpha_composite(rot, (int(b.s(cx + ox) - rot.width / 2), int(b.s(cy + oy) - rot.height / 2)))
     return b.small()
 
 
@@ -839,9 +876,9 @@ def draw_stack(w, h, n, dx, dy):
     bw = w - dx * (n - 1) - 2
     bh = h - dy * (n - 1) - 2
     back = draw_back(bw, bh)
-    im = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    im = canvas(w, h)
     for i in range(n):
-        im.alpha_composite(back, (1 + dx * i, 1 + dy * (n - 1 - i)))
+        im.alpha_composite(back, ((1 + dx * i) * K, (1 + dy * (n - 1 - i)) * K))
     return im
 
 
@@ -914,7 +951,7 @@ def draw_ace_marker(w, h, suit):
     draw_text(im, "A", f, 6, 3, BLACK)
     sb = Big(12, 12)
     draw_suit(sb, suit, 6, 6, 10, BLACK + (255,))
-    im.alpha_composite(sb.small(), (w - 17, 6))
+    im.alpha_composite(sb.small(), ((w - 17) * K, 6 * K))
     return im
 
 
@@ -971,12 +1008,12 @@ def felt_background(w, h, light, mid, dark, seed_ring=True):
         ry = small_h * (0.72 - 0.42 * t)
         cx, cy = small_w / 2, small_h * 0.5
         d.ellipse([cx - rx, cy - ry, cx + rx, cy + ry], fill=col)
-    im = im.filter(ImageFilter.GaussianBlur(4)).resize((w, h), Image.BICUBIC)
+    im = im.filter(ImageFilter.GaussianBlur(4)).resize((w * K, h * K), Image.BICUBIC)
     # a fine weave so the felt does not look flat
     px = im.load()
-    for y in range(h):
-        for x in range(0, w):
-            if (x + y) % 4 == 0:
+    for y in range(h * K):
+        for x in range(0, w * K):
+            if (x + y) // K % 4 == 0:
                 r, g, b_ = px[x, y]
                 px[x, y] = (max(0, r - 5), max(0, g - 5), max(0, b_ - 5))
     if seed_ring:
@@ -997,18 +1034,17 @@ def wood_bar(w, h, top_edge_at_bottom):
         y = i + 3
         b.line([(0, y), (w, y + 2)], fill=(0, 0, 0, 22), width=1)
     im = b.small().convert("RGB")
-    d = ImageDraw.Draw(im)
     if top_edge_at_bottom:
-        d.line([(0, 0), (w, 0)], fill=GOLD)
-        d.line([(0, 1), (w, 1)], fill=GOLD_DARK)
+        prect(im, 0, 0, w, 0, fill=GOLD)
+        prect(im, 0, 1, w, 1, fill=GOLD_DARK)
     else:
-        d.line([(0, h - 1), (w, h - 1)], fill=GOLD)
-        d.line([(0, h - 2), (w, h - 2)], fill=GOLD_DARK)
+        prect(im, 0, h - 1, w, h - 1, fill=GOLD)
+        prect(im, 0, h - 2, w, h - 2, fill=GOLD_DARK)
     return im
 
 
 def inset(im, x0, y0, x1, y1, r=6, fill=(28, 16, 10), alpha=200):
-    layer = Big(im.width, im.height)
+    layer = Big(im.width // K, im.height // K)
     layer.rrect(x0, y0, x1, y1, r, fill=(GOLD_DARK + (200,)))
     layer.rrect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, r - 1, fill=fill + (alpha,))
     out = im.convert("RGBA")
@@ -1050,25 +1086,24 @@ def draw_location_strip():
 def draw_skin():
     # 46 x 220: corners 8 x 20 at the top and 8 x 8 at the bottom, edges between
     w, h = 46, 220
-    im = Image.new("RGB", (w, h), BAR_DARK)
-    d = ImageDraw.Draw(im)
+    im = canvas(w, h, BAR_DARK, mode="RGB")
     for y in range(20):
         t = y / 19
         col = tuple(int(round(a + (b - a) * t)) for a, b in zip((120, 82, 48), BAR))
-        d.line([(0, y), (w - 1, y)], fill=col)
-    d.line([(0, 0), (w - 1, 0)], fill=GOLD)
-    d.line([(0, 19), (w - 1, 19)], fill=BAR_DARK)
+        prect(im, 0, y, w - 1, y, fill=col)
+    prect(im, 0, 0, w - 1, 0, fill=GOLD)
+    prect(im, 0, 19, w - 1, 19, fill=BAR_DARK)
     # sides: a light outer line, wood, a dark inner line
     for x0 in (0, 38):
-        d.rectangle([x0, 20, x0 + 7, 211], fill=BAR)
-    d.line([(0, 0), (0, h - 1)], fill=GOLD)
-    d.line([(45, 0), (45, h - 1)], fill=GOLD_DARK)
-    d.line([(7, 20), (7, 211)], fill=BAR_DARK)
-    d.line([(38, 20), (38, 211)], fill=BAR_DARK)
-    d.rectangle([0, 212, w - 1, h - 1], fill=BAR)
-    d.line([(0, 212), (w - 1, 212)], fill=BAR_DARK)
-    d.line([(0, h - 1), (w - 1, h - 1)], fill=GOLD_DARK)
-    d.line([(0, 0), (0, h - 1)], fill=GOLD)
+        prect(im, x0, 20, x0 + 7, 211, fill=BAR)
+    prect(im, 0, 0, 0, h - 1, fill=GOLD)
+    prect(im, 45, 0, 45, h - 1, fill=GOLD_DARK)
+    prect(im, 7, 20, 7, 211, fill=BAR_DARK)
+    prect(im, 38, 20, 38, 211, fill=BAR_DARK)
+    prect(im, 0, 212, w - 1, h - 1, fill=BAR)
+    prect(im, 0, 212, w - 1, 212, fill=BAR_DARK)
+    prect(im, 0, h - 1, w - 1, h - 1, fill=GOLD_DARK)
+    prect(im, 0, 0, 0, h - 1, fill=GOLD)
     return im
 
 
@@ -1166,23 +1201,22 @@ def draw_wild_frame():
 
 def dialog_background(w, h, title=None):
     # square outside: the dialogs are plain rectangular windows
-    im = Image.new("RGB", (w, h), PANEL_EDGE)
-    d = ImageDraw.Draw(im)
-    d.rectangle([1, 1, w - 2, h - 2], fill=GOLD)
-    d.rectangle([2, 2, w - 3, h - 3], fill=PANEL_BODY)
+    im = canvas(w, h, PANEL_EDGE, mode="RGB")
+    prect(im, 1, 1, w - 2, h - 2, fill=GOLD)
+    prect(im, 2, 2, w - 3, h - 3, fill=PANEL_BODY)
     if title is not None:
         for y in range(2, 28):
             t = (y - 2) / 25
             col = tuple(int(round(a + (b - a) * t)) for a, b in zip((128, 86, 48), (84, 50, 26)))
-            d.line([(2, y), (w - 3, y)], fill=col)
-        d.line([(2, 28), (w - 3, 28)], fill=GOLD_DARK)
+            prect(im, 2, y, w - 3, y, fill=col)
+        prect(im, 2, 28, w - 3, 28, fill=GOLD_DARK)
         draw_text(im, title, cjk(14), 12, 6, (255, 240, 200), shadow=(40, 20, 10))
     return im
 
 
 def message_picture(w, h, lines, px, color=(110, 40, 20), bg=None):
     bg = bg or PANEL_BODY
-    im = Image.new("RGB", (w, h), bg)
+    im = canvas(w, h, bg, mode="RGB")
     f = cjk(px)
     total = len(lines)
     for i, s in enumerate(lines):
@@ -1202,8 +1236,8 @@ def draw_icon(size):
         c.rrect(0, 0, 14, 19, 2, fill=(120, 120, 120, 255))
         c.rrect(0.5, 0.5, 13.5, 18.5, 2, fill=(255, 255, 250, 255))
         draw_suit(c, suit, 7, 10, 9, BLACK + (255,))
-        rot = c.im.resize((int(14 * k * SS), int(19 * k * SS)), Image.LANCZOS).rotate(-ang, Image.BICUBIC, expand=True)
-        b.im.alpha_composite(rot, (int((size / 2 + dx * k) * SS - rot.width / 2), int(size / 2 * SS - rot.height / 2)))
+        rot = c.im.resize((int(b.s(14 * k)), int(b.s(19 * k))), Image.LANCZOS).rotate(-ang, Image.BICUBIC, expand=True)
+        b.im.alpha_composite(rot, (int(b.s(size / 2 + dx * k) - rot.width / 2), int(b.s(size / 2) - rot.height / 2)))
     return b.small()
 
 
@@ -1327,10 +1361,14 @@ def build(root):
     assert len(out.ids) == 244, len(out.ids)
 
     # ---- window design pictures
-    green = felt_background(1024, 768, FELT_LIGHT, FELT, FELT_DARK)
-    out.design("Pic2", green)
-    out.design("pic3", green)
-    out.design("pic4", felt_background(1024, 768, BLUE_FELT_LIGHT, BLUE_FELT, BLUE_FELT_DARK))
+    # The felt is soft shading without an edge: at large scales the single
+    # set's picture, scaled with filtering, looks the same, and a double
+    # would add 1.6 MB to the program.
+    if K == 1:
+        green = felt_background(1024, 768, FELT_LIGHT, FELT, FELT_DARK)
+        out.design("Pic2", green)
+        out.design("pic3", green)
+        out.design("pic4", felt_background(1024, 768, BLUE_FELT_LIGHT, BLUE_FELT, BLUE_FELT_DARK))
     out.design("imgDinglan", draw_top_bar())
     out.design("imgDilan", draw_bottom_bar())
     out.design("imgLocation", draw_location_strip())
@@ -1375,9 +1413,11 @@ def build(root):
 
 
 def main():
+    global K
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    out = build(root)
-    print("%d resources, %d design pictures" % (len(out.ids), len(out.designs)))
+    for K in (1, 2):
+        out = build(root)
+        print("%dx: %d resources, %d design pictures" % (K, len(out.ids), len(out.designs)))
 
 
 if __name__ == "__main__":

@@ -19,7 +19,9 @@
 #include "platform/plugin.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/ui_scale.h"
 #include "platform/socket.h"
+#include "props/prop_gate.h"
 #include "session/client.h"
 #include "session/startup.h"
 #include "session/state_dump.h"
@@ -88,8 +90,15 @@ int main(int argc, char** argv) {
     platform::sdl::Backend backend(loop, client.desktop);
     std::string sdlError;
     if (!backend.Start(&sdlError)) std::fprintf(stderr, "tarnel: no display: %s\n", sdlError.c_str());
-    client.services.screen = platform::ScreenSize();
+    // On a large screen every window is drawn larger; the layout keeps its
+    // design pixels and sees the screen divided by the factor.
+    const platform::ui::Size screen = platform::ScreenSize();
+    const double uiScale =
+        platform::sdl::ChooseUiScale(client.services.programFolder + "/" + props::kSettingsFile, screen);
+    client.desktop.SetUiScale(uiScale);
+    client.services.screen = platform::sdl::ScaledScreen(screen, uiScale);
     client.desktop.SetScreenSize(client.services.screen);
+    backend.double_picture = [](const platform::ui::Picture& p) { return media::DecodeDouble(p); };
 
     std::string automationError;
     std::unique_ptr<platform::Automation> automation =

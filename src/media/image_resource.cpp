@@ -64,6 +64,12 @@ platform::ui::PicturePtr DecodeDesignPicture(std::string_view name) {
   return Decode(DesignPicture(name), -1, std::string(name));
 }
 
+platform::ui::PicturePtr DecodeDouble(const platform::ui::Picture& picture) {
+  if (picture.resourceId > 0) return Decode(GifResource2x(picture.resourceId), picture.resourceId, {});
+  if (!picture.name.empty()) return Decode(DesignPicture2x(picture.name), -1, picture.name);
+  return nullptr;
+}
+
 platform::ui::PicturePtr PictureCache::Get(int id) {
   if (auto it = pictures_.find(id); it != pictures_.end()) return it->second;
   auto picture = DecodeResource(id);

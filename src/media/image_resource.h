@@ -58,6 +58,11 @@ platform::ui::PicturePtr DecodeResource(int id);
 // nullptr for an unknown name.
 platform::ui::PicturePtr DecodeDesignPicture(std::string_view name);
 
+// The double-size version of a picture decoded from the set (same id or
+// design name, twice the pixels); nullptr for a picture made in code or
+// without a double.
+platform::ui::PicturePtr DecodeDouble(const platform::ui::Picture& picture);
+
 // Decoded pictures shared between widgets: each id is decoded once, and a
 // widget given the same id again gets the same picture (so it sees no change
 // and the backend keeps its texture). Failed ids are not remembered as

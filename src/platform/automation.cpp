@@ -355,7 +355,12 @@ json Automation::Dump() const {
   }
   json boxes = json::array();
   for (const auto& b : desktop_.MessageBoxesShown()) boxes.push_back({{"title", b.title}, {"text", b.text}});
-  return json{{"ok", true}, {"forms", std::move(forms)}, {"messageBoxes", std::move(boxes)}};
+  // Coordinates are design pixels at every scale; the factor tells a client
+  // how large the windows really are on the screen.
+  return json{{"ok", true},
+              {"scale", desktop_.UiScale()},
+              {"forms", std::move(forms)},
+              {"messageBoxes", std::move(boxes)}};
 }
 
 json Automation::Run(const json& req) {

@@ -1,5 +1,7 @@
 #include "protocol/table_state.h"
 
+#include "table/keyboard.h"
+
 namespace protocol {
 
 using session::Client;
@@ -24,6 +26,7 @@ void ClearTable(Client& c) {
   c.g_CardTop = static_cast<int16_t>(session::ScaleY(c, 566));
 
   // 3. Card pictures.
+  table::HideFocusMark(c);
   for (int i = 0; i < 14; ++i) {
     for (int p = 0; p < 4; ++p) f.cardImage[p][i]->SetVisible(false);
     f.cardImage[0][i]->SetEnabled(true);

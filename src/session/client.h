@@ -239,6 +239,10 @@ struct TableUiState {
   bool webView1Failed = false;  // a navigation error hides WebBrowser1 for good
   bool frameDrawn = false;
   bool g_bChatFocus = false;
+  // Keyboard play: the hand entry under the focus mark, and the mark (made
+  // on the first arrow key).
+  int keyFocus = -1;
+  platform::ui::Label* keyFocusMark = nullptr;
 };
 
 struct Client {

@@ -4,6 +4,7 @@
 
 #include "media/image_resource.h"
 #include "session/hall.h"
+#include "table/keyboard.h"
 #include "table/pictures.h"
 
 namespace table {
@@ -149,6 +150,7 @@ void LayOutHand(Client& c) {
     img->SetLeft(static_cast<int>(left));
     img->SetVisible(true);
   }
+  FollowHand(c);
 }
 
 void DrawSortedHand(Client& c) {
@@ -163,6 +165,7 @@ void DrawSortedHand(Client& c) {
     img->SetVisible(true);
     img->ZOrder(0);
   }
+  FollowHand(c);
 }
 
 }  // namespace table

@@ -6,6 +6,7 @@
 #include "platform/end_program.h"
 #include "platform/ui/types.h"
 #include "session/hall.h"
+#include "table/keyboard.h"
 
 namespace table {
 
@@ -128,10 +129,11 @@ void WireFrame(Client& c) {
     f.form.BeginMoveDrag();
   };
   f.form.on_resize = [&c] { Form_Resize(c); };
-  f.Pic1->on_key_down = [&c](int& key, int) { Pic1_KeyDown(c, key); };
+  f.Pic1->on_key_down = [&c](int& key, int shift) { Pic1_KeyDown(c, key, shift); };
   f.Pic2->on_key_down = [&c](int& key, int) {
     if (key == ui::key::kF1) Pic1_KeyDown(c, key);
   };
+  WireKeyboard(c);
 }
 
 void Form_Resize(Client& c) {
@@ -146,8 +148,9 @@ void Form_Resize(Client& c) {
   c.g_bAwayByKey = false;
 }
 
-void Pic1_KeyDown(Client& c, int keyCode) {
+void Pic1_KeyDown(Client& c, int keyCode, int shift) {
   chat::Pic1_AltC(c, keyCode);
+  if (PlayKey(c, keyCode, shift)) return;
   if (keyCode == ui::key::kEscape) {
     dialogs::ToggleExitDialog(c);
     return;

@@ -17,9 +17,9 @@ void WireFrame(session::Client& c);
 // included): to the front, lobby minimised, the away state ended.
 void Form_Resize(session::Client& c);
 // Keys on the card canvas Pic1 (and F1 on the background canvas Pic2): Alt
-// then C opens the chat history; F1 is the boss key (away state, windows
-// closed, table and lobby minimised), each step going on after a failed one;
-// Escape acts as the exit button.
-void Pic1_KeyDown(session::Client& c, int keyCode);
+// then C opens the chat history; the keyboard play keys; F1 is the boss key
+// (away state, windows closed, table and lobby minimised), each step going on
+// after a failed one; Escape acts as the exit button.
+void Pic1_KeyDown(session::Client& c, int keyCode, int shift = 0);
 
 }  // namespace table

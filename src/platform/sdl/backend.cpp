@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,8 @@ int ButtonsOf(Uint32 state) {
 
 }  // namespace
 
-// What was last applied to the SDL window, so only changes are sent.
+// What was last applied to the SDL window, so only changes are sent
+// (position and size in design pixels, as the form holds them).
 struct Backend::Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -196,6 +198,18 @@ int Backend::TooltipDueIn() const {
   return std::max(0, kTooltipDelayMs - elapsed);
 }
 
+int Backend::ToScreen(int v) const {
+  return static_cast<int>(std::lround(v * desktop_.UiScale()));
+}
+
+int Backend::FromScreen(int v) const {
+  return static_cast<int>(std::floor(v / desktop_.UiScale()));
+}
+
+int Backend::NearestDesign(int v) const {
+  return static_cast<int>(std::lround(v / desktop_.UiScale()));
+}
+
 int Backend::Fd() const {
   if (!started_ || desktop_.AnyDirty() || TooltipDueIn() >= 0) return -1;
   if (xfd_ < 0) return -1;
@@ -263,13 +277,16 @@ void Backend::Sync() {
     if (!w && form->Visible()) {
       auto created = std::make_unique<Window>();
       Uint32 flags = SDL_WINDOW_HIDDEN | (form->Borderless() ? SDL_WINDOW_BORDERLESS : 0);
-      created->window = SDL_CreateWindow(form->Caption().c_str(), form->Left(), form->Top(),
-                                         std::max(1, form->Width()), std::max(1, form->Height()), flags);
+      created->window = SDL_CreateWindow(form->Caption().c_str(), ToScreen(form->Left()),
+                                         ToScreen(form->Top()), std::max(1, ToScreen(form->Width())),
+                                         std::max(1, ToScreen(form->Height())), flags);
       if (!created->window) continue;
       created->renderer = SDL_CreateRenderer(created->window, -1, 0);
       if (!created->renderer)
         created->renderer = SDL_CreateRenderer(created->window, -1, SDL_RENDERER_SOFTWARE);
-      if (created->renderer) created->painter = std::make_unique<Painter>(created->renderer, *fonts_);
+      if (created->renderer)
+        created->painter =
+            std::make_unique<Painter>(created->renderer, *fonts_, desktop_.UiScale(), double_picture);
       created->borderless = form->Borderless();
       created->caption = form->Caption();
       if (xfd_ < 0) xfd_ = X11ConnectionFd(created->window);
@@ -305,13 +322,13 @@ void Backend::ApplyWindow(ui::Form& form, Window& w) {
   if (form.Width() != w.width || form.Height() != w.height) {
     w.width = form.Width();
     w.height = form.Height();
-    SDL_SetWindowSize(win, std::max(1, w.width), std::max(1, w.height));
+    SDL_SetWindowSize(win, std::max(1, ToScreen(w.width)), std::max(1, ToScreen(w.height)));
     form.MarkDirty();
   }
   if (form.Left() != w.left || form.Top() != w.top) {
     w.left = form.Left();
     w.top = form.Top();
-    SDL_SetWindowPosition(win, w.left, w.top);
+    SDL_SetWindowPosition(win, ToScreen(w.left), ToScreen(w.top));
   }
   if (form.Topmost() != w.topmost) {
     w.topmost = form.Topmost();
@@ -372,7 +389,7 @@ void Backend::UpdateTextInput() {
   bool want = focused && focused->Kind() == ui::WidgetKind::TextBox && form->Visible();
   if (want) {
     ui::Rect r = focused->FormBounds();
-    SDL_Rect rect{r.x, r.y, r.w, r.h};
+    SDL_Rect rect{ToScreen(r.x), ToScreen(r.y), ToScreen(r.w), ToScreen(r.h)};
     SDL_SetTextInputRect(&rect);
   }
   if (want == textInputOn_ && SDL_IsTextInputActive() == (want ? SDL_TRUE : SDL_FALSE)) return;
@@ -408,8 +425,10 @@ void Backend::HandleEvent(const SDL_Event& e) {
           form->MarkDirty();
           break;
         case SDL_WINDOWEVENT_MOVED:
-          w->left = e.window.data1;
-          w->top = e.window.data2;
+          // A window being dragged already has its design position.
+          if (form == dragForm_) break;
+          w->left = NearestDesign(e.window.data1);
+          w->top = NearestDesign(e.window.data2);
           form->Move(w->left, w->top);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -440,7 +459,7 @@ void Backend::HandleEvent(const SDL_Event& e) {
       tipFor_ = nullptr;
       // SDL counts clicks in a row: every second one is a double click.
       bool dbl = e.button.clicks >= 2 && e.button.clicks % 2 == 0;
-      desktop_.MouseDown(*form, e.button.x, e.button.y, ButtonOf(e.button.button),
+      desktop_.MouseDown(*form, FromScreen(e.button.x), FromScreen(e.button.y), ButtonOf(e.button.button),
                          ShiftState(SDL_GetModState()), dbl);
       if (form->MoveDragRequested()) {
         form->ClearMoveDrag();
@@ -450,8 +469,10 @@ void Backend::HandleEvent(const SDL_Event& e) {
           desktop_.ReleaseCapture();
           dragForm_ = form;
           SDL_GetGlobalMouseState(&dragMouseX_, &dragMouseY_);
-          dragLeft_ = form->Left();
-          dragTop_ = form->Top();
+          dragLeft_ = ToScreen(form->Left());
+          dragTop_ = ToScreen(form->Top());
+          if (Window* w = WindowOf(*form); w && w->window)
+            SDL_GetWindowPosition(w->window, &dragLeft_, &dragTop_);
           SDL_CaptureMouse(SDL_TRUE);
         }
       }
@@ -465,7 +486,7 @@ void Backend::HandleEvent(const SDL_Event& e) {
       }
       ui::Form* form = FormOfWindowId(e.button.windowID);
       if (!form || !form->Enabled()) return;
-      desktop_.MouseUp(*form, e.button.x, e.button.y, ButtonOf(e.button.button),
+      desktop_.MouseUp(*form, FromScreen(e.button.x), FromScreen(e.button.y), ButtonOf(e.button.button),
                        ShiftState(SDL_GetModState()));
       return;
     }
@@ -473,14 +494,25 @@ void Backend::HandleEvent(const SDL_Event& e) {
       if (dragForm_) {
         int gx = 0, gy = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
-        dragForm_->Move(dragLeft_ + gx - dragMouseX_, dragTop_ + gy - dragMouseY_);
+        // The window moves by whole screen pixels with the pointer; the form
+        // keeps the design position nearest to it.
+        int x = dragLeft_ + gx - dragMouseX_, y = dragTop_ + gy - dragMouseY_;
+        Window* w = WindowOf(*dragForm_);
+        if (w && w->window) {
+          w->left = NearestDesign(x);
+          w->top = NearestDesign(y);
+          SDL_SetWindowPosition(w->window, x, y);
+          dragForm_->Move(w->left, w->top);
+        } else {
+          dragForm_->Move(NearestDesign(x), NearestDesign(y));
+        }
         return;
       }
       ui::Form* form = FormOfWindowId(e.motion.windowID);
       if (!form || !form->Enabled()) return;
-      desktop_.MouseMove(*form, e.motion.x, e.motion.y, ButtonsOf(e.motion.state),
-                         ShiftState(SDL_GetModState()));
-      UpdateHover(*form, e.motion.x, e.motion.y);
+      int x = FromScreen(e.motion.x), y = FromScreen(e.motion.y);
+      desktop_.MouseMove(*form, x, y, ButtonsOf(e.motion.state), ShiftState(SDL_GetModState()));
+      UpdateHover(*form, x, y);
       return;
     }
     case SDL_MOUSEWHEEL: {
@@ -568,7 +600,7 @@ void Backend::UpdateHover(ui::Form& form, int x, int y) {
 
 std::optional<ui::RgbaImage> Backend::Screenshot(const ui::Form& form) {
   if (!fonts_) fonts_ = std::make_unique<Fonts>();
-  return RenderForm(form, *fonts_);
+  return RenderForm(form, *fonts_, desktop_.UiScale(), double_picture);
 }
 
 void SdlMessageBoxes::Show(const std::string& title, const std::string& text) {

@@ -69,6 +69,9 @@ class Backend final : public EventSource {
 
   // SDL_QUIT (the session asks the program to end).
   std::function<void()> on_quit;
+  // The double-size version of a picture (drawn from a UI scale of 1.5 up),
+  // or nullptr when it has none. Set before the first window is shown.
+  std::function<ui::PicturePtr(const ui::Picture&)> double_picture;
 
  private:
   struct Window;
@@ -81,6 +84,10 @@ class Backend final : public EventSource {
   void UpdateHover(ui::Form& form, int x, int y);
   // Milliseconds until a pending tooltip is due, or -1 when none is pending.
   int TooltipDueIn() const;
+  // Design pixels to screen pixels and back at the desktop's UI scale.
+  int ToScreen(int v) const;
+  int FromScreen(int v) const;     // the design pixel a screen pixel lies in (input)
+  int NearestDesign(int v) const;  // the nearest design position (window positions)
 
   Loop& loop_;
   ui::Desktop& desktop_;
@@ -101,7 +108,8 @@ class Backend final : public EventSource {
   ui::MousePointer cursorShown_ = ui::MousePointer::Default;
   std::map<int, SDL_Cursor*> cursors_;
   // Dragging a borderless window: the form, and the mouse and window
-  // positions when the drag began (screen pixels).
+  // positions when the drag began (screen pixels, so the window follows the
+  // pointer exactly at a fractional scale).
   ui::Form* dragForm_ = nullptr;
   int dragMouseX_ = 0, dragMouseY_ = 0, dragLeft_ = 0, dragTop_ = 0;
 };

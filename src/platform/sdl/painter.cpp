@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/sdl/fonts.h"
@@ -11,10 +12,6 @@
 
 namespace platform::sdl {
 namespace {
-
-SDL_Rect ToSdl(const ui::Rect& r) {
-  return {r.x, r.y, r.w, r.h};
-}
 
 ui::Rect Intersect(const ui::Rect& a, const ui::Rect& b) {
   int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -30,7 +27,30 @@ constexpr int kScrollWidth = 12;
 
 }  // namespace
 
-Painter::Painter(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
+Painter::Painter(SDL_Renderer* renderer, Fonts& fonts, double scale, DoublePictures doubles)
+    : renderer_(renderer), fonts_(fonts), scale_(scale > 0 ? scale : 1.0), doubles_(std::move(doubles)) {}
+
+SDL_Rect Painter::ToScreen(const ui::Rect& r) const {
+  if (scale_ == 1.0) return {r.x, r.y, r.w, r.h};
+  auto at = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
+  int x0 = at(r.x), y0 = at(r.y);
+  return {x0, y0, at(r.x + r.w) - x0, at(r.y + r.h) - y0};
+}
+
+const ui::PicturePtr& Painter::SourceFor(const ui::PicturePtr& picture) {
+  if (scale_ < 1.5 || !doubles_ || !picture) return picture;
+  auto it = doubled_.find(picture.get());
+  if (it == doubled_.end() || it->second.picture.lock() != picture) {
+    ui::PicturePtr d = doubles_(*picture);
+    // A double must match the picture exactly, or source rectangles would
+    // pick the wrong pixels.
+    if (d && (d->width != 2 * picture->width || d->height != 2 * picture->height ||
+              d->frames.size() != picture->frames.size()))
+      d = nullptr;
+    it = doubled_.insert_or_assign(picture.get(), DoubleEntry{picture, std::move(d)}).first;
+  }
+  return it->second.doubled ? it->second.doubled : picture;
+}
 
 Painter::~Painter() {
   for (auto& [key, e] : cache_)
@@ -48,6 +68,7 @@ void Painter::Sweep() {
       ++it;
     }
   }
+  std::erase_if(doubled_, [](const auto& e) { return e.second.picture.expired(); });
 }
 
 SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
@@ -68,6 +89,8 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
   if (tex) {
     SDL_UpdateTexture(tex, nullptr, px.data(), picture->width * 4);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    // Scaled pictures are filtered; at 1:1 every pixel stays as drawn.
+    SDL_SetTextureScaleMode(tex, scale_ == 1.0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
   cache_[key] = {picture, tex};
   return tex;
@@ -75,7 +98,8 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
 
 void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src,
                           const ui::Rect& dst) {
-  SDL_Texture* tex = TextureFor(picture, frame);
+  const ui::PicturePtr& source = SourceFor(picture);
+  SDL_Texture* tex = TextureFor(source, frame);
   if (!tex || dst.w <= 0 || dst.h <= 0) return;
   // Clip the source to the picture, shrinking the destination in proportion.
   ui::Rect s = Intersect(src, {0, 0, picture->width, picture->height});
@@ -86,35 +110,43 @@ void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Re
     d = {dst.x + static_cast<int>((s.x - src.x) * sx), dst.y + static_cast<int>((s.y - src.y) * sy),
          static_cast<int>(s.w * sx + 0.5), static_cast<int>(s.h * sy + 0.5)};
   }
-  SDL_Rect ss = ToSdl(s), dd = ToSdl(d);
+  const int k = source == picture ? 1 : 2;
+  SDL_Rect ss{s.x * k, s.y * k, s.w * k, s.h * k}, dd = ToScreen(d);
   SDL_RenderCopy(renderer_, tex, &ss, &dd);
 }
 
 void Painter::FillRect(const ui::Rect& r, ui::Color c) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, ui::RedOf(c), ui::GreenOf(c), ui::BlueOf(c), 255);
-  SDL_Rect rr = ToSdl(r);
+  SDL_Rect rr = ToScreen(r);
   SDL_RenderFillRect(renderer_, &rr);
 }
 
 void Painter::FrameRect(const ui::Rect& r, ui::Color c) {
   SDL_SetRenderDrawColor(renderer_, ui::RedOf(c), ui::GreenOf(c), ui::BlueOf(c), 255);
-  SDL_Rect rr = ToSdl(r);
-  SDL_RenderDrawRect(renderer_, &rr);
+  SDL_Rect rr = ToScreen(r);
+  // A one-pixel design line is as thick as the scale makes it.
+  const int t = std::max(1, static_cast<int>(scale_));
+  for (int i = 0; i < t && 2 * i < rr.w && 2 * i < rr.h; ++i) {
+    SDL_Rect ri{rr.x + i, rr.y + i, rr.w - 2 * i, rr.h - 2 * i};
+    SDL_RenderDrawRect(renderer_, &ri);
+  }
 }
 
 void Painter::SetClip(const ui::Rect& r) {
-  SDL_Rect rr = ToSdl(r);
+  SDL_Rect rr = ToScreen(r);
   SDL_RenderSetClipRect(renderer_, &rr);
 }
 
 int Painter::DrawText(const std::string& text, double points, bool bold, ui::Color color, int x, int y) {
   if (text.empty()) return 0;
-  std::string key =
-      std::to_string(ui::PointsToPixels(points)) + (bold ? "b" : "n") + std::to_string(color) + ":" + text;
+  // Rendered at the scaled size, never enlarged from a small bitmap.
+  const double screenPoints = points * scale_;
+  std::string key = std::to_string(ui::PointsToPixels(screenPoints)) + (bold ? "b" : "n") +
+                    std::to_string(color) + ":" + text;
   auto it = texts_.find(key);
   if (it == texts_.end()) {
-    TTF_Font* font = fonts_.Get(points, bold);
+    TTF_Font* font = fonts_.Get(screenPoints, bold);
     if (!font) return 0;
     SDL_Color c{static_cast<Uint8>(ui::RedOf(color)), static_cast<Uint8>(ui::GreenOf(color)),
                 static_cast<Uint8>(ui::BlueOf(color)), 255};
@@ -129,10 +161,11 @@ int Painter::DrawText(const std::string& text, double points, bool bold, ui::Col
   }
   it->second.used = true;
   if (it->second.texture) {
-    SDL_Rect d{x, y, it->second.width, it->second.height};
+    SDL_Rect at = ToScreen({x, y, 0, 0});
+    SDL_Rect d{at.x, at.y, it->second.width, it->second.height};
     SDL_RenderCopy(renderer_, it->second.texture, nullptr, &d);
   }
-  return it->second.width;
+  return static_cast<int>(std::lround(it->second.width / scale_));
 }
 
 void Painter::DrawPaintings(const std::vector<ui::Painting>& paintings, int ox, int oy) {
@@ -326,8 +359,10 @@ void Painter::DrawWidget(const ui::Widget& w, int ox, int oy, const ui::Rect& ou
   }
 }
 
-std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts) {
-  int w = std::max(1, form.Width()), h = std::max(1, form.Height());
+std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts, double scale,
+                                        Painter::DoublePictures doubles) {
+  int w = std::max(1, static_cast<int>(std::lround(form.Width() * scale)));
+  int h = std::max(1, static_cast<int>(std::lround(form.Height() * scale)));
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return std::nullopt;
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
@@ -336,7 +371,7 @@ std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts) {
     return std::nullopt;
   }
   {
-    Painter painter(renderer, fonts);
+    Painter painter(renderer, fonts, scale, std::move(doubles));
     painter.Paint(form);
     SDL_RenderPresent(renderer);
   }

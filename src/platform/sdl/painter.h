@@ -2,8 +2,14 @@
 // background, picture and paintings, then every visible widget in drawing
 // order, canvases clipping their children. Picture frames become textures
 // once and are kept while the picture lives.
+//
+// At a UI scale s every design pixel becomes s screen pixels: text is
+// rendered at s times its point size, and from s = 1.5 up a picture is drawn
+// from its double-size version (when the source has one) reduced by s / 2,
+// with linear filtering whenever the picture is scaled.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +31,10 @@ class Fonts;
 
 class Painter {
  public:
-  Painter(SDL_Renderer* renderer, Fonts& fonts);
+  // The double-size version of a picture, or nullptr when there is none.
+  using DoublePictures = std::function<ui::PicturePtr(const ui::Picture&)>;
+
+  Painter(SDL_Renderer* renderer, Fonts& fonts, double scale = 1.0, DoublePictures doubles = {});
   ~Painter();
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
@@ -44,6 +53,7 @@ class Painter {
   void Sweep();
   size_t CachedTextures() const { return cache_.size(); }
   size_t CachedTexts() const { return texts_.size(); }
+  double Scale() const { return scale_; }
 
  private:
   struct Entry {
@@ -51,6 +61,12 @@ class Painter {
     SDL_Texture* texture = nullptr;
   };
   SDL_Texture* TextureFor(const ui::PicturePtr& picture, int frame);
+  // The picture to draw for `picture` at this scale: its double-size version
+  // from s = 1.5 up when there is one with the same frames, else itself.
+  const ui::PicturePtr& SourceFor(const ui::PicturePtr& picture);
+  // A rectangle of design pixels in screen pixels; neighbouring rectangles
+  // stay edge to edge at fractional scales.
+  SDL_Rect ToScreen(const ui::Rect& r) const;
   void DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst);
   void DrawPaintings(const std::vector<ui::Painting>& paintings, int ox, int oy);
   void DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy, const ui::Rect& clip);
@@ -65,7 +81,14 @@ class Painter {
 
   SDL_Renderer* renderer_;
   Fonts& fonts_;
+  double scale_;
+  DoublePictures doubles_;
   std::map<std::pair<const ui::Picture*, int>, Entry> cache_;
+  struct DoubleEntry {
+    std::weak_ptr<const ui::Picture> picture;
+    ui::PicturePtr doubled;  // nullptr: the picture has no usable double
+  };
+  std::map<const ui::Picture*, DoubleEntry> doubled_;
   // Rendered text lines of the last Paint, reused by the next one (a redraw
   // usually changes one caption); lines not drawn in a Paint are dropped.
   struct TextEntry {
@@ -80,7 +103,8 @@ class Painter {
 };
 
 // Renders a form into RGBA pixels with SDL's software renderer (needs no
-// display; used for screenshots).
-std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts);
+// display; used for screenshots), at the size the window has on the screen.
+std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts, double scale = 1.0,
+                                        Painter::DoublePictures doubles = {});
 
 }  // namespace platform::sdl

@@ -57,6 +57,11 @@ class Desktop {
   // TARNEL_SCREEN when set, else what the backend reports, else 1024 x 768.
   Size ScreenSize() const { return screen_; }
   void SetScreenSize(Size s) { screen_ = s; }
+  // The factor the backend draws every window by on a large screen. Forms,
+  // widgets, input and the automation dump keep design pixels; only the
+  // backend multiplies.
+  double UiScale() const { return uiScale_; }
+  void SetUiScale(double s) { uiScale_ = s >= 1.0 ? s : 1.0; }
 
   // ---- Input (pixels in the form's client area) ------------------------------
   // Mouse: a press goes to the widget under the point (HitTest) and captures
@@ -117,6 +122,7 @@ class Desktop {
   std::vector<Form*> forms_;
   Form* active_ = nullptr;
   Size screen_{1024, 768};
+  double uiScale_ = 1.0;
   Widget* captured_ = nullptr;
   Form* capturedForm_ = nullptr;
   bool capturedOnForm_ = false;

@@ -128,6 +128,46 @@ TEST(ImageResources, EveryPictureIsDistinctExceptTheTwoBackgroundButtons) {
   EXPECT_EQ(DecodeResource(176)->frames.front().rgba, DecodeResource(177)->frames.front().rgba);
 }
 
+// The double set for large UI scales: the same ids and design names as the
+// set itself (the felt backgrounds excepted, which are scaled with
+// filtering), each a single-frame picture of exactly twice the size, which
+// DecodeDouble finds for a picture of the set and nothing else.
+TEST(ImageResources, TheDoubleSetHasEveryIdAndDesignAtTwiceTheSize) {
+  const auto ids = GifResourceIds(), doubleIds = GifResource2xIds();
+  EXPECT_EQ(std::vector<int>(doubleIds.begin(), doubleIds.end()), std::vector<int>(ids.begin(), ids.end()));
+  for (int id : ids) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    auto one = DecodeResource(id);
+    ASSERT_NE(one, nullptr);
+    auto two = DecodeDouble(*one);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->width, 2 * one->width);
+    EXPECT_EQ(two->height, 2 * one->height);
+    EXPECT_EQ(two->frames.size(), 1u);
+    EXPECT_EQ(two->resourceId, id);
+  }
+  std::vector<std::string_view> withoutDouble;
+  const auto doubleNames = DesignPicture2xNames();
+  for (std::string_view name : DesignPictureNames()) {
+    SCOPED_TRACE(std::string(name));
+    auto one = DecodeDesignPicture(name);
+    ASSERT_NE(one, nullptr);
+    auto two = DecodeDouble(*one);
+    if (!two) {
+      withoutDouble.push_back(name);
+      continue;
+    }
+    EXPECT_EQ(two->width, 2 * one->width);
+    EXPECT_EQ(two->height, 2 * one->height);
+  }
+  // The soft felts look the same scaled up; the three animations are played
+  // frame by frame by the GIF view, which scales them itself.
+  EXPECT_EQ(withoutDouble,
+            (std::vector<std::string_view>{"AniFour", "AniSpecial", "AniWin", "Pic2", "pic3", "pic4"}));
+  EXPECT_EQ(doubleNames.size() + withoutDouble.size(), DesignPictureNames().size());
+  EXPECT_EQ(DecodeDouble(*platform::ui::Picture::Solid(4, 4, 0xFF000000)), nullptr) << "made in code";
+}
+
 TEST(ImageTables, CardTableAtFullScaleUsesTheFaceCodeAndLeavesTheGapsEmpty) {
   const auto t = BuildImageTables(1.0f);
   for (int face = 0; face < 64; ++face) {

@@ -15,6 +15,7 @@
 #include "media/table_animations.h"
 #include "protocol/dispatch.h"
 #include "rules/card.h"
+#include "seated_table.h"
 #include "session/rings.h"
 #include "support/msg_builders.h"
 #include "support/play_builders.h"
@@ -27,39 +28,8 @@ using namespace testing_client;
 using rules::CardCode;
 using rules::MakeCard;
 
-// The local seat is mask 1: seat 2 shows at position 1 (left), 4 at 2, 8 at 3.
-class PlayTest : public ::testing::Test {
+class PlayTest : public SeatedTable {
  protected:
-  void SetUp() override {
-    t.StartConnected();
-    ASSERT_FALSE(t.Ticks(4).has_value());
-    Dispatch(LoginReply(1));
-    for (uint8_t seat : {1, 2, 4, 8}) {
-      Player p{.ownSeat = 1, .seat = seat, .account = "p" + std::to_string(seat)};
-      Dispatch(p.Build());
-    }
-    Sent();
-  }
-  session::Client& c() { return t.c(); }
-  table::MainForm& f() { return t.c().MainForm; }
-  void Dispatch(const Msg& m) { protocol::Dispatch(c(), m); }
-
-  // Every message queued or written since the last call.
-  std::vector<Msg> Sent() {
-    while (session::SendHeld(c()) > 0) session::SendPump(c());
-    std::vector<uint8_t> bytes = t.socket.TakeSent();
-    std::vector<Msg> out;
-    for (size_t i = 0; i + protocol::kMsgLen <= bytes.size(); i += protocol::kMsgLen) {
-      Msg m{};
-      std::copy_n(bytes.begin() + i, protocol::kMsgLen, m.begin());
-      out.push_back(m);
-    }
-    return out;
-  }
-
-  void Deal(const std::vector<CardCode>& cards) {
-    for (CardCode code : cards) Dispatch(DealCard(code));
-  }
   std::vector<CardCode> Hand() { return table::HandCodes(c()); }
   platform::ui::Image* HandPic(CardCode code) {
     for (int j = 0; j < c().custom[0].cardNum; ++j)
@@ -88,8 +58,6 @@ class PlayTest : public ::testing::Test {
     for (auto* fr : f().imgQmkuang) n += fr->Visible();
     return n;
   }
-
-  TestClient t;
 };
 
 // The play message for the two examples: a triple of sevens completed by a
@@ -389,21 +357,7 @@ class NineReadingsTest : public PlayTest {
   // Deals the eight wild cards and the 3 and 4, lets the left player lay
   // the pair run 3-3 … 6-6, raises the wild cards and presses play.
   std::vector<CardCode> RaiseEightWild() {
-    std::vector<CardCode> hand;
-    for (int k = 0; k < 8; ++k) hand.push_back(MakeCard(5 + k, k % 2 ? H : S, true, 0x40 + k));
-    hand.push_back(MakeCard(3, D, false, 1));
-    hand.push_back(MakeCard(4, D, false, 2));
-    Deal(hand);
-    Dispatch(PlayBroadcast(2, 1, 2,
-                           {{3, C, false, 0, 11},
-                            {3, H, false, 0, 12},
-                            {4, C, false, 0, 13},
-                            {4, H, false, 0, 14},
-                            {5, C, false, 0, 15},
-                            {5, H, false, 0, 16},
-                            {6, C, false, 0, 17},
-                            {6, H, false, 0, 18}},
-                           4));
+    const std::vector<CardCode> hand = EightWildAgainstAPairRun();
     for (int k = 0; k < 8; ++k) LeftClick(hand[k]);
     Press(0);
     return hand;
