@@ -224,24 +224,13 @@ bool PlayReading(Client& c, int k) {
   session::SendMsg(c, m);
   auto& hand = c.custom[0];
   auto& list = c.play.TablePic[0];
-  const ui::Image* tableCard = f.cardImage[1][0];
   rules::HandMask played = 0;
   for (int i = 0; i < a.n; ++i) {
     const int j = sel.handIndex[a.slot[i].sel];
     played |= rules::Bit(j);
     const int pic = hand.card[j].pic;
-    ui::Image* img = CardPic(c, 0, pic);
+    ui::Image* img = ShowLocalPlayCard(c, pic, i, a.n, static_cast<rules::CardCode>(hand.card[j].code));
     if (!img) continue;
-    img->SetVisible(false);
-    img->SetStretch(true);
-    img->SetWidth(tableCard->Width());
-    img->SetHeight(tableCard->Height());
-    img->SetTop(hand.handTop);
-    img->SetLeft(
-        static_cast<int>(hand.handLeft - (0.11 * a.n + 0.39) * 90 * c.g_ScaleX + 0.22 * i * img->Width()));
-    ShowCard(c, 0, pic, rules::FaceOf(static_cast<rules::CardCode>(hand.card[j].code)));
-    img->SetVisible(true);
-    img->ZOrder(0);
     list[i] = static_cast<int16_t>(pic);
     if (a.slot[i].asWild) AddFrame(c, 0, img);
   }

@@ -36,6 +36,24 @@ ui::Image* CardPic(Client& c, int p, int pic) {
   return c.MainForm.cardImage[p][pic];
 }
 
+ui::Image* ShowLocalPlayCard(Client& c, int pic, int k, int count, rules::CardCode code) {
+  ui::Image* img = CardPic(c, 0, pic);
+  if (!img) return nullptr;
+  const session::CustomRecord& hand = c.custom[0];
+  const ui::Image* tableCard = c.MainForm.cardImage[1][0];
+  img->SetVisible(false);
+  img->SetStretch(true);
+  img->SetWidth(tableCard->Width());
+  img->SetHeight(tableCard->Height());
+  img->SetTop(hand.handTop);
+  img->SetLeft(
+      static_cast<int>(hand.handLeft - (0.11 * count + 0.39) * 90 * c.g_ScaleX + 0.22 * k * img->Width()));
+  ShowCard(c, 0, pic, rules::FaceOf(code));
+  img->SetVisible(true);
+  img->ZOrder(0);
+  return img;
+}
+
 bool ShowCard(Client& c, int p, int pic, int face) {
   if (p < 0 || p > 3) return false;
   if (!rules::IsValidFace(face)) {

@@ -28,6 +28,12 @@ platform::ui::Image* CardPic(session::Client& c, int p, int pic);
 // pictures out of range draw nothing either.
 bool ShowCard(session::Client& c, int p, int pic, int face);
 
+// Hand picture `pic` drawn as card k of a local play of `count` cards:
+// stretched to a table card's size at the hand's top, spread from the hand's
+// left as the local play is laid out, shown in front. nullptr (nothing drawn)
+// for a picture out of range.
+platform::ui::Image* ShowLocalPlayCard(session::Client& c, int pic, int k, int count, rules::CardCode code);
+
 // The fan of card backs of position p (1-3) for n cards (1-14); false when
 // there is no such fan picture.
 bool ShowFan(session::Client& c, int p, int n);

@@ -265,21 +265,11 @@ void MendLocalHand(Client& c, const protocol::Msg& msg) {
   c.play.table.count = static_cast<int16_t>(count);
   // Drawn where and as the local player's own play is drawn.
   auto& list = c.play.TablePic[0];
-  const ui::Image* tableCard = c.MainForm.cardImage[1][0];
   for (int k = 0; k < count; ++k) {
     const int pic = hand.card[entry[k]].pic;
-    ui::Image* img = CardPic(c, 0, pic);
+    ui::Image* img =
+        ShowLocalPlayCard(c, pic, k, count, static_cast<rules::CardCode>(hand.card[entry[k]].code));
     if (!img) continue;
-    img->SetVisible(false);
-    img->SetStretch(true);
-    img->SetWidth(tableCard->Width());
-    img->SetHeight(tableCard->Height());
-    img->SetTop(hand.handTop);
-    img->SetLeft(
-        static_cast<int>(hand.handLeft - (0.11 * count + 0.39) * 90 * c.g_ScaleX + 0.22 * k * img->Width()));
-    ShowCard(c, 0, pic, rules::FaceOf(static_cast<rules::CardCode>(hand.card[entry[k]].code)));
-    img->SetVisible(true);
-    img->ZOrder(0);
     if (k < kPicListCount) list[k] = static_cast<int16_t>(pic);
     if ((msg[20 + 4 * k + 2] & 15) == 1) AddFrame(c, 0, img);
   }
