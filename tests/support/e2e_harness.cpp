@@ -173,6 +173,21 @@ const json* FindWidget(const json& dump, const std::string& form, const std::str
   return nullptr;
 }
 
+std::string LowestHandCard(const json& dump, int cardTop) {
+  std::string lowest;
+  int bestLeft = -1;
+  for (int i = 0; i < 14; ++i) {
+    const std::string name = "cardImage0(" + std::to_string(i) + ")";
+    const json* w = FindWidget(dump, "MainForm", name);
+    if (!w || !(*w)["visible"].get<bool>() || (*w)["top"] != cardTop) continue;
+    if ((*w)["left"].get<int>() > bestLeft) {
+      bestLeft = (*w)["left"];
+      lowest = name;
+    }
+  }
+  return lowest;
+}
+
 bool FormVisible(const json& dump, const std::string& name) {
   const json* f = FindForm(dump, name);
   return f && f->value("visible", false);

@@ -79,6 +79,9 @@ class AutomationClient {
 
 const json* FindForm(const json& dump, const std::string& name);
 const json* FindWidget(const json& dump, const std::string& form, const std::string& name);
+// The hand card lying rightmost at the hand's top `cardTop` (the lowest of a
+// sorted hand: always a legal lead), as "cardImage0(i)"; "" when none.
+std::string LowestHandCard(const json& dump, int cardTop);
 bool FormVisible(const json& dump, const std::string& name);
 
 // The reference server with three bots and the account alice (password

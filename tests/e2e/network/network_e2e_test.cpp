@@ -29,6 +29,7 @@ namespace {
 using e2e::FindWidget;
 using e2e::FormVisible;
 using e2e::json;
+using e2e::LowestHandCard;
 
 bool InCi() {
   const char* ci = std::getenv("CI");
@@ -184,16 +185,7 @@ class NetworkE2E : public e2e::BotTableTest {
     if (!s.value("g_bMyTurn", false) || !s.value("g_bCanPlay", false)) return;
     if (s["g_TableType"] == 0) {
       const int cardTop = s["g_CardTop"];
-      std::string lowest;
-      int bestLeft = -1;
-      for (int i = 0; i < 14; ++i) {
-        const json* w = FindWidget(dump, "MainForm", "cardImage0(" + std::to_string(i) + ")");
-        if (!w || !(*w)["visible"].get<bool>() || (*w)["top"] != cardTop) continue;
-        if ((*w)["left"].get<int>() > bestLeft) {
-          bestLeft = (*w)["left"];
-          lowest = "cardImage0(" + std::to_string(i) + ")";
-        }
-      }
+      const std::string lowest = LowestHandCard(dump, cardTop);
       if (lowest.empty()) return;
       automation_.Request({{"cmd", "mouse"}, {"widget", lowest}, {"button", "left"}, {"action", "down"}});
       automation_.Request({{"cmd", "mouse"}, {"widget", lowest}, {"button", "left"}, {"action", "up"}});
@@ -292,6 +284,18 @@ TEST_F(NetworkE2E, CutMidGameReconnectsAndTheGameIsSettledWithTheRightHand) {
         return s.value("g_bReconnected", false) && s.value("g_bSeated", false);
       },
       10000));
+  // What the server held for alice while she was away arrives one message
+  // per tick, and until it is read the table still shows her turn from
+  // before the cut: the hand must come right before she plays on.
+  EXPECT_TRUE(Until(
+      [&] {
+        const std::vector<std::string> held = server_.Matching("alice holds ");
+        if (held.empty()) return true;
+        const int n = std::atoi(held.back().c_str() + held.back().find("alice holds ") + 12);
+        return automation_.Request({{"cmd", "state"}})["custom"][0]["cardNum"].get<int>() == n;
+      },
+      10000))
+      << server_.Log();
   EXPECT_GE(PlayToTheEndCheckingTheHand(gamesBefore + 1), 1) << server_.Log();
 }
 

@@ -19,6 +19,7 @@ namespace {
 using e2e::FindWidget;
 using e2e::FormVisible;
 using e2e::json;
+using e2e::LowestHandCard;
 
 int GamesWanted(int fallback) {
   const char* v = std::getenv("TARNEL_PLAY_GAMES");
@@ -100,16 +101,7 @@ TEST_F(PlayE2E, PersonPlaysAGameThroughTheAutomationEndpoint) {
     const int cardTop = s["g_CardTop"];
     if (s["g_TableType"] == 0) {
       // Leading: click the rightmost (lowest) hand card, then 出牌.
-      std::string lowest;
-      int bestLeft = -1;
-      for (int i = 0; i < 14; ++i) {
-        const json* w = FindWidget(dump, "MainForm", "cardImage0(" + std::to_string(i) + ")");
-        if (!w || !(*w)["visible"].get<bool>() || (*w)["top"] != cardTop) continue;
-        if ((*w)["left"].get<int>() > bestLeft) {
-          bestLeft = (*w)["left"];
-          lowest = "cardImage0(" + std::to_string(i) + ")";
-        }
-      }
+      const std::string lowest = LowestHandCard(dump, cardTop);
       if (lowest.empty()) return;
       if (automation_.Ok({{"cmd", "mouse"}, {"widget", lowest}, {"button", "left"}, {"action", "down"}})) {
         automation_.Request({{"cmd", "mouse"}, {"widget", lowest}, {"button", "left"}, {"action", "up"}});
