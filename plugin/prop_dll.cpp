@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/prop_plugin_abi.h"
+#include "protocol/seat_mask.h"
 
 namespace {
 
@@ -77,12 +78,6 @@ int32_t Scaled(const PropDll& d, int v) {
   return static_cast<int32_t>(v * d.scale + 0.5);
 }
 
-int SeatIndex(uint8_t mask) {
-  for (int i = 0; i < 4; ++i)
-    if (mask == (1u << i)) return i;
-  return -1;
-}
-
 uint64_t ReadU64LE(const uint8_t* m, int off) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = v * 256 + m[off + i];
@@ -103,9 +98,9 @@ const char* GradeName(int grade) {
 // counted from the local player's seat.
 int PositionOf(const PropDll& d, int seat) {
   for (int p = 0; p < 4; ++p)
-    if (d.users[p].present && SeatIndex(d.users[p].seat) == seat) return p;
+    if (d.users[p].present && protocol::SeatOfMask(d.users[p].seat) == seat) return p;
   if (!d.users[0].present) return -1;
-  const int own = SeatIndex(d.users[0].seat);
+  const int own = protocol::SeatOfMask(d.users[0].seat);
   return own < 0 ? -1 : (seat - own + 4) % 4;
 }
 

@@ -6,21 +6,6 @@
 
 namespace server {
 
-int SeatOfMask(uint8_t mask) {
-  switch (mask) {
-    case 1:
-      return 0;
-    case 2:
-      return 1;
-    case 4:
-      return 2;
-    case 8:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
 Msg NewMsg(uint8_t type) {
   Msg m{};
   m[3] = type;

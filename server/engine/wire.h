@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/seat_mask.h"
+
 namespace server {
 
 inline constexpr size_t kMsgSize = 272;
@@ -43,8 +45,9 @@ enum MsgType : uint8_t {
 constexpr uint8_t SeatMask(int seat) {
   return static_cast<uint8_t>(1u << seat);
 }
-// Seat index of a mask with exactly one of the low four bits set; -1 otherwise.
-int SeatOfMask(uint8_t mask);
+// Seat index of a mask with exactly one of the low four bits set; -1
+// otherwise: the client's own function, so both ends read a mask alike.
+using protocol::SeatOfMask;
 
 Msg NewMsg(uint8_t type);
 

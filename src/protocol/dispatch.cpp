@@ -107,7 +107,7 @@ void Route(Client& c, const Msg& msg) {
   switch (Type(msg)) {
     case 1:
       // Only the deal addressed to this seat counts.
-      if ((msg[6] & 0x0F) != c.custom[0].seat || table::SeatIndex(c.custom[0].seat) < 0) return;
+      if ((msg[6] & 0x0F) != c.custom[0].seat || protocol::SeatOfMask(c.custom[0].seat) < 0) return;
       if (c.g_bNewGame) GameStart(c, msg);
       table::DealMsg(c, msg);
       return;

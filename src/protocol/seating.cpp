@@ -61,7 +61,9 @@ namespace {
 void ClearPosition(Client& c, int p) {
   table::MainForm& f = c.MainForm;
   c.g_bTableCleared = false;
-  --c.g_nJoinCount;
+  // A departure the table never saw arrive (the count was reset by a result
+  // record) must not take the count below an empty table.
+  if (c.g_nJoinCount > 0) --c.g_nJoinCount;
   f.OK[p]->SetVisible(false);
   f.Tou[p]->SetPicture(nullptr);
   f.Nid[p]->SetCaption("");
@@ -305,16 +307,22 @@ void PlayerInfo(Client& c, const Msg& msg) {
   c.g_bQuit = false;
   // 2.
   const std::string account = ReadByteString(msg, 168, 16);
-  ++c.g_nInfoCount;
+  // Only the value 3 is looked at (step 17, which moves it to 4): holding it
+  // at 4 keeps a long run of repeated messages from wrapping the 16-bit
+  // counter back round to 3.
+  if (c.g_nInfoCount < 4) ++c.g_nInfoCount;
   // 3. The local seat is learnt from the first player-information message;
   // only a single seat bit is taken.
-  if (c.custom[0].seat == 0 && table::SeatIndex(msg[6] & 0x0F) >= 0) c.custom[0].seat = msg[6] & 0x0F;
+  if (c.custom[0].seat == 0 && protocol::SeatOfMask(msg[6] & 0x0F) >= 0) c.custom[0].seat = msg[6] & 0x0F;
   // 4. A message without a valid seat changes nothing that needs a seat.
   const int p = table::Position(c, msg[226] & 0x0F);
   if (p < 0) return;
   if (p == 0) c.g_AnNiuState[2] = 0;
   // 5.
-  const int before = c.g_nJoinCount++;
+  // A table has four seats: repeated information for a seated player does
+  // not count a fifth one (the four-player steps below look for exactly 4).
+  const int before = c.g_nJoinCount;
+  if (c.g_nJoinCount < 4) ++c.g_nJoinCount;
   if (before == 3 && c.g_bPlayed == 0) {
     f.form.SetWindowState(ui::WindowState::Normal);
     session::MinimizeHall(c);

@@ -29,7 +29,8 @@ void StopShuffle(session::Client& c);
 // Starts the seat-change animation (ImgShuffle, LblShuffle, TimerShuffle,
 // WebBrowser2 on the shuffle page).
 void StartShuffleDisplay(session::Client& c);
-// Avatar index from a face code ("w3" -> 12, "m12" -> 11).
+// Avatar index from a face code: "m2" -> 1, "w3" -> 12; a number of 10 or
+// more ("m12" would be 11) is outside the set and gives 0 ("w12" gives 10).
 int AvatarIndex(const std::string& face);
 
 }  // namespace protocol

@@ -52,11 +52,12 @@ void LeaveTable(session::Client& c) {
     c.Score.State[p + 4]->Clear();
     c.Score.form.Hide();
     c.results.g_TotalScore[p] = 0;
-    results::DeleteGameRecords(c);
     c.Hero.sunScore[p]->SetVisible(false);
     f.Speak[p]->SetVisible(false);
     f.OK[p]->SetVisible(false);
   }
+  // The records file is one per table, not per position: deleted once.
+  results::DeleteGameRecords(c);
   c.Talk.Text1->Clear();
   session::ResetRings(c);
   c.g_nJoinCount = 0;

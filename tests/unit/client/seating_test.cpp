@@ -247,6 +247,26 @@ TEST_F(SeatingTest, DepartureClearsThePanelAndStartsTheReadyClock) {
   EXPECT_EQ(c().g_nJoinCount, 2);
 }
 
+TEST_F(SeatingTest, PlayerCountsStayBetweenAnEmptyAndAFullTable) {
+  SeatFour();
+  // A result record empties the count; departures after it must not take it
+  // below zero, or the next four arrivals would never make a full table.
+  c().g_nJoinCount = 0;
+  ASSERT_FALSE(Dispatch(PlayerLeft("bob")).has_value());
+  ASSERT_FALSE(Dispatch(PlayerLeft("dave")).has_value());
+  EXPECT_EQ(c().g_nJoinCount, 0);
+  c().g_bPlayed = 1;  // a game was played: no bringing forward at the fourth
+  for (const Player& p : Table()) ASSERT_FALSE(Dispatch(p.Build()).has_value());
+  EXPECT_EQ(c().g_nJoinCount, 4);
+  EXPECT_TRUE(c().g_bTableCleared);
+  // Information repeated for seated players counts no fifth player, and the
+  // information counter holds at 4 however many arrive.
+  for (int round = 0; round < 3; ++round)
+    for (const Player& p : Table()) ASSERT_FALSE(Dispatch(p.Build()).has_value());
+  EXPECT_EQ(c().g_nJoinCount, 4);
+  EXPECT_EQ(c().g_nInfoCount, 4);
+}
+
 TEST_F(SeatingTest, DepartureNameWithShiftedFirstByteAndOwnName) {
   SeatFour();
   Msg m = PlayerLeft("carol");
