@@ -17,9 +17,11 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -226,6 +228,44 @@ class FaultsE2E : public ::testing::Test {
         << Log();
   }
 
+  // Writes the requests at once on a connection of their own; the number of
+  // them answered "ok".
+  int Pipelined(const std::vector<json>& requests) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", automationPath_.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    std::string all;
+    for (const json& r : requests) all += r.dump() + "\n";
+    int ok = -1;
+    if (::write(fd, all.data(), all.size()) == static_cast<ssize_t>(all.size())) {
+      std::string replies;
+      size_t lines = 0;
+      PumpUntil(
+          [&] {
+            char buf[4096];
+            pollfd p{fd, POLLIN, 0};
+            while (::poll(&p, 1, 0) > 0) {
+              const ssize_t n = ::read(fd, buf, sizeof buf);
+              if (n <= 0) return true;
+              replies.append(buf, static_cast<size_t>(n));
+            }
+            lines = static_cast<size_t>(std::count(replies.begin(), replies.end(), '\n'));
+            return lines >= requests.size();
+          },
+          20000);
+      ok = 0;
+      for (size_t at = 0, nl; (nl = replies.find('\n', at)) != std::string::npos; at = nl + 1)
+        ok += json::parse(replies.substr(at, nl - at), nullptr, false).value("ok", false) ? 1 : 0;
+    }
+    ::close(fd);
+    return ok;
+  }
+
   json State() { return automation_.Request({{"cmd", "state"}}); }
   json Dump() { return automation_.Request({{"cmd", "dump"}}); }
   bool Ok(const json& req) { return automation_.Ok(req); }
@@ -333,14 +373,18 @@ TEST_F(FaultsE2E, ServerThatStopsReadingLosesNothingTheRingTook) {
   Seat();
   if (HasFatalFailure()) return;
 
+  // All the lines in one write to the endpoint, which handles what one read
+  // brought before the next tick: faster than any hand, and the same on a
+  // slow machine.
   constexpr int kLines = 160;
+  std::vector<json> burst;
   for (int k = 1; k <= kLines; ++k) {
-    ASSERT_TRUE(Ok({{"cmd", "text"}, {"widget", "Chat"}, {"text", "第" + std::to_string(k) + "句"}}));
-    ASSERT_TRUE(Ok({{"cmd", "click"}, {"widget", "AnNiu(0)"}}));
+    burst.push_back({{"cmd", "text"}, {"widget", "Chat"}, {"text", "第" + std::to_string(k) + "句"}});
+    burst.push_back({{"cmd", "click"}, {"widget", "AnNiu(0)"}});
   }
-  const json full = State();
-  const int refused = full.value("sendOverflows", 0);
-  EXPECT_GT(refused, 0) << "the ring never filled";
+  ASSERT_EQ(Pipelined(burst), 2 * kLines);
+  const int refused = State().value("sendOverflows", 0);
+  EXPECT_GE(refused, kLines - 127) << "the ring never filled";
 
   Send(SystemLine("服务器还在说话"));
   EXPECT_TRUE(PumpUntil([&] { return Holds(Items(Dump(), "Talk", "Text1"), "服务器还在说话"); }, 10000));
