@@ -79,7 +79,8 @@ Fonts::Fonts() {
 }
 
 std::string Fonts::Complaint() const {
-  static constexpr const char* kInstall = "install a font with Chinese characters (on Debian: fonts-wqy-microhei)";
+  static constexpr const char* kInstall =
+      "install a font with Chinese characters (on Debian: fonts-wqy-microhei)";
   if (file_.empty()) return std::string("no usable font was found, so no text is drawn: ") + kInstall;
   if (!chinese_)
     return "no font with Chinese characters was found; the text is drawn with " + family_ + " (" + file_ +

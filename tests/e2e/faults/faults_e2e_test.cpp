@@ -9,8 +9,8 @@
 // - a lobby window that disappears while the table runs;
 // - a records file that cannot be written;
 // - fonts that are missing.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -147,25 +147,13 @@ class FaultsE2E : public ::testing::Test {
       const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(out, 1);
       ::dup2(out, 2);
-      ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-      ::setenv("TARNEL_SCREEN", "1024x768", 1);
-      ::setenv("TARNEL_AUTOMATION", automationPath_.c_str(), 1);
-      for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-      ::execl(bin.c_str(), bin.c_str(), line.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+      e2e::ExecTable(bin, line, dir_, automationPath_, "1024x768", env);
     }
   }
 
   // Runs the lobby window's loop until `done` or the time is up.
   bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-      loop_.RunOnce(20);
-      if (done()) return true;
-    }
-    return done();
+    return e2e::PumpUntil(loop_, done, timeoutMs);
   }
 
   // The next connection and its first message (the login, or the
@@ -188,7 +176,7 @@ class FaultsE2E : public ::testing::Test {
     return PumpUntil(
         [&] {
           pollfd p{conn_, POLLIN, 0};
-          while (got < n && ::poll(&p, 1, 0) > 0) {
+          while (got<n&& ::poll(&p, 1, 0)> 0) {
             const ssize_t r = ::read(conn_, out + got, n - got);
             if (r <= 0) return false;
             got += static_cast<size_t>(r);
@@ -467,11 +455,8 @@ TEST_P(RecordsE2E, TheSettlementIsShownAndShownAgain) {
   if (HasFatalFailure()) return;
   for (uint8_t seat : {2, 4, 8, 1}) {
     const bool win = seat == 2 || seat == 8;
-    Send(testing_client::Result{.seat = seat,
-                                .rank = 1,
-                                .result = static_cast<uint8_t>(win ? 1 : 2),
-                                .total = 300,
-                                .final = 300}
+    Send(testing_client::Result{
+        .seat = seat, .rank = 1, .result = static_cast<uint8_t>(win ? 1 : 2), .total = 300, .final = 300}
              .Build());
   }
   ASSERT_TRUE(PumpUntil([&] { return FormVisible(Dump(), "Score"); }, 10000)) << Log();
@@ -485,7 +470,8 @@ TEST_P(RecordsE2E, TheSettlementIsShownAndShownAgain) {
   auto content = [&] {
     const json dump = Dump();
     std::vector<std::string> all;
-    for (int i = 0; i < 4; ++i) all.push_back((*FindWidget(dump, "Score", "ID(" + std::to_string(i) + ")"))["caption"]);
+    for (int i = 0; i < 4; ++i)
+      all.push_back((*FindWidget(dump, "Score", "ID(" + std::to_string(i) + ")"))["caption"]);
     for (int j = 0; j < 8; ++j)
       for (const std::string& line : Items(dump, "Score", "State(" + std::to_string(j) + ")"))
         all.push_back(trimmed(line));
@@ -515,7 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const std::string& p) {
                                     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_exec);
                                   }},
-                      RecordsCase{"Directory", [](const std::string& p) { fs::create_directory(p + "/info.qm"); }}),
+                      RecordsCase{"Directory",
+                                  [](const std::string& p) { fs::create_directory(p + "/info.qm"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Fonts missing: fontconfig sees only the fonts of a folder of this test.
@@ -538,9 +525,9 @@ TEST_P(FontsE2E, TheTableRunsAndSaysWhatIsMissing) {
     if (!fs::exists(c.font)) GTEST_SKIP() << c.font << " is not installed (scripts/deps.sh installs it)";
     fs::create_symlink(c.font, fonts + "/" + fs::path(c.font).filename().string());
   }
-  std::ofstream(dir_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                      << "<fontconfig><dir>" << fonts << "</dir><cachedir>" << dir_
-                                      << "/fontcache</cachedir></fontconfig>\n";
+  std::ofstream(dir_ + "/fonts.conf")
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+      << "<fontconfig><dir>" << fonts << "</dir><cachedir>" << dir_ << "/fontcache</cachedir></fontconfig>\n";
   Listen();
   Spawn("tarnel", {{"FONTCONFIG_FILE", dir_ + "/fonts.conf"}});
   Seat();
@@ -558,9 +545,10 @@ TEST_P(FontsE2E, TheTableRunsAndSaysWhatIsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Missing, FontsE2E,
-    ::testing::Values(FontCase{"NoChineseFace", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                               "no font with Chinese characters was found; the text is drawn with DejaVu Sans"},
-                      FontCase{"NoFontAtAll", nullptr, "no usable font was found, so no text is drawn"}),
+    ::testing::Values(
+        FontCase{"NoChineseFace", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                 "no font with Chinese characters was found; the text is drawn with DejaVu Sans"},
+        FontCase{"NoFontAtAll", nullptr, "no usable font was found, so no text is drawn"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
