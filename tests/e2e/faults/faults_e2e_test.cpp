@@ -87,6 +87,11 @@ class FaultsE2E : public ::testing::Test {
   }
 
   void TearDown() override {
+    // In the sanitizer build a report ends the program (or its exit status)
+    // and is written here.
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     if (pid_ > 0) {
       ::kill(-pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
