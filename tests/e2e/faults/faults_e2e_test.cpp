@@ -451,6 +451,10 @@ struct RecordsCase {
   std::function<void(const std::string& program)> spoil;
 };
 
+void PrintTo(const RecordsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RecordsE2E : public FaultsE2E, public ::testing::WithParamInterface<RecordsCase> {};
 
 TEST_P(RecordsE2E, TheSettlementIsShownAndShownAgain) {
@@ -519,6 +523,10 @@ struct FontCase {
   const char* font;  // linked into the folder; nullptr: none
   const char* said;
 };
+
+void PrintTo(const FontCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FontsE2E : public FaultsE2E, public ::testing::WithParamInterface<FontCase> {};
 
