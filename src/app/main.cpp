@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
 
   platform::Loop loop;
   platform::TcpSocket socket(loop);
+#ifdef TARNEL_SEND_BUFFER_BYTES
+  // The test build only: a stalled server backs the writes up at once.
+  socket.SetSendBufferBytes(TARNEL_SEND_BUFFER_BYTES);
+#endif
   const std::string runtime = platform::UserRuntimeFolder();
   std::string why;
   std::unique_ptr<platform::LobbyLink> lobby = platform::OpenUnixLobbyLink(loop, runtime, &why);

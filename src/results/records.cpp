@@ -84,6 +84,7 @@ bool SaveGameRecord(Client& c, int n) {
   // the window has when a game is shown again.
   for (int k = 0; k < 3; ++k)
     keys.emplace_back(ForeColorKey(k), std::to_string(c.Score.State[k]->ForeColor()));
+  c.results.savedGames[n] = {keys.begin(), keys.end()};
   // A file left behind by an earlier run may hold this game number already;
   // its lines must not outlive the new content. The keys then go in with one
   // rewrite of the file, not one per key.
@@ -95,15 +96,26 @@ void LoadGameRecord(Client& c, int n) {
   if (n == 0 || RecordsFilePath(c).empty()) return;
   const platform::classIniFile ini = RecordsFile(c);
   const std::string section = SectionName(n);
+  // Every saved game has the count of State(0). Without it the file lost
+  // the game (a directory or an unwritable folder in its place, a file
+  // removed meanwhile): the copy kept in memory shows it instead of blank
+  // names.
+  const auto kept = c.results.savedGames.find(n);
+  const bool fromMemory = kept != c.results.savedGames.end() && ini.GetIniKey(section, CountKey(0)).empty();
+  auto get = [&](const std::string& key) -> std::string {
+    if (!fromMemory) return ini.GetIniKey(section, key);
+    const auto v = kept->second.find(key);
+    return v == kept->second.end() ? "" : v->second;
+  };
   for (int i = 0; i < 4; ++i) {
-    c.Score.ID[i]->SetCaption(ini.GetIniKey(section, NameKey(i)));
-    const std::string pic = ini.GetIniKey(section, PicIndexKey(i));
+    c.Score.ID[i]->SetCaption(get(NameKey(i)));
+    const std::string pic = get(PicIndexKey(i));
     // An index outside the avatar table leaves the picture as it is.
     if (!pic.empty())
       table::LoadPic(c, c.Score.Tou[i], table::AvatarId(static_cast<int>(WholeNumber(pic, 1000))));
   }
   for (int j = 0; j < 8; ++j) {
-    const std::string countText = ini.GetIniKey(section, CountKey(j));
+    const std::string countText = get(CountKey(j));
     if (countText.empty()) return;
     // A damaged count cannot make the list hold less than nothing or more
     // than a settlement ever writes.
@@ -113,19 +125,20 @@ void LoadGameRecord(Client& c, int n) {
     while (list.ListCount() < count) list.AddItem(" ");
     while (list.ListCount() > count) list.RemoveItem(list.ListCount() - 1);
     for (int k = 0; k < count; ++k) {
-      std::string line = ini.GetIniKey(section, LineKey(j, k));
+      std::string line = get(LineKey(j, k));
       list.SetList(k, line.empty() ? " " : std::move(line));
     }
   }
   for (int k = 0; k < 3; ++k) {
     // A colour that is not a number, or no colour at all, reads as black.
-    long long colour = WholeNumber(ini.GetIniKey(section, ForeColorKey(k)), 0x7FFFFFFF);
+    long long colour = WholeNumber(get(ForeColorKey(k)), 0x7FFFFFFF);
     if (colour < 0 || colour > 0xFFFFFF) colour = 0;
     c.Score.State[k]->SetForeColor(static_cast<platform::ui::Color>(colour));
   }
 }
 
 void DeleteGameRecords(Client& c) {
+  c.results.savedGames.clear();
   const std::string path = RecordsFilePath(c);
   if (path.empty()) return;
   std::remove(platform::MapSeparators(path).c_str());

@@ -33,10 +33,13 @@ bool SaveGameRecord(session::Client& c, int n);
 
 // Fills the settlement window from game n; n = 0 does nothing. A missing
 // count key (or section) stops the routine at that list: the lists before it
-// keep their new content, the later ones their old content.
+// keep their new content, the later ones their old content. A game this
+// client saved but the file does not hold is filled from the copy kept in
+// memory.
 void LoadGameRecord(session::Client& c, int n);
 
-// Deletes the records file (leaving the table); no file, no error.
+// Deletes the records file and the copies in memory (leaving the table); no
+// file, no error.
 void DeleteGameRecords(session::Client& c);
 
 }  // namespace results

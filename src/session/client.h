@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -225,6 +226,9 @@ struct ResultsState {
   int g_nGameCount = 0;
   std::array<double, 4> g_TotalScore{};
   std::array<results::ScoreHeadRecord, 4> ScoreHead{};
+  // What each game wrote to the records file, kept while the player stays
+  // at the table: shown again when the file could not be written or read.
+  std::map<int, std::map<std::string, std::string>> savedGames;
 };
 
 // Table buttons and panels.

@@ -1,5 +1,7 @@
 #include "session/state_dump.h"
 
+#include "session/rings.h"
+
 namespace session {
 
 namespace {
@@ -66,6 +68,9 @@ nlohmann::json StateJson(const Client& c) {
   j["Clock_Flag"] = c.Clock_Flag;
   j["Ready_Flag"] = c.Ready_Flag;
   j["tickCount"] = c.tickCount;
+  // The send ring: bytes waiting for the pump, messages refused while full.
+  j["sendHeld"] = SendHeld(c);
+  j["sendOverflows"] = c.session.sendOverflows;
   // Table state.
   j["g_bReady"] = c.g_bReady;
   j["g_bTableCleared"] = c.g_bTableCleared;

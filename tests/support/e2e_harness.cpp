@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/loop.h"
+
 namespace e2e {
 
 std::string BinIn(const std::string& fallbackDir, const char* name) {
@@ -116,6 +118,28 @@ void Child::Stop() {
   out = -1;
   if (in >= 0) ::close(in);
   in = -1;
+}
+
+void ExecTable(const std::string& bin, const std::string& line, const std::string& runtime,
+               const std::string& automation, const std::string& screen,
+               const std::vector<std::pair<std::string, std::string>>& env) {
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("TARNEL_SCREEN", screen.c_str(), 1);
+  ::setenv("TARNEL_AUTOMATION", automation.c_str(), 1);
+  for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+  ::execl(bin.c_str(), bin.c_str(), line.c_str(), static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+bool PumpUntil(platform::Loop& loop, const std::function<bool()>& done, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end) {
+    loop.RunOnce(20);
+    if (done()) return true;
+  }
+  return done();
 }
 
 AutomationClient::~AutomationClient() {

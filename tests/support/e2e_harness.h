@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class Loop;
+}
+
 namespace e2e {
 
 using nlohmann::json;
@@ -53,6 +57,17 @@ struct Child {
   // SIGTERM to the group, SIGKILL after a second.
   void Stop();
 };
+
+// In a forked child: becomes the table client `bin` started with the launch
+// command line `line`, on SDL's dummy drivers, with its lobby link in
+// `runtime`, its automation endpoint at `automation`, the screen `screen`,
+// and `env` set last.
+[[noreturn]] void ExecTable(const std::string& bin, const std::string& line, const std::string& runtime,
+                            const std::string& automation, const std::string& screen,
+                            const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Runs `loop` (a lobby window's, say) until `done` or the time is up.
+bool PumpUntil(platform::Loop& loop, const std::function<bool()>& done, int timeoutMs);
 
 // Line-delimited JSON requests to the client's automation endpoint.
 class AutomationClient {

@@ -167,6 +167,8 @@ bool Backend::Start(std::string* error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   headless_ = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
   fonts_ = std::make_unique<Fonts>();
+  if (const std::string why = fonts_->Complaint(); !why.empty())
+    std::fprintf(stderr, "tarnel: %s\n", why.c_str());
   started_ = true;
   desktop_.SetScreenSize(platform::ScreenSize());
   desktop_.SetTextMeasurer([this](const std::string& s, double pt, bool bold, int wrap) {

@@ -20,7 +20,7 @@ bool CoversChinese(FcPattern* p) {
   return true;
 }
 
-FontChoice Match(FcConfig* config, const char* pattern) {
+FontChoice Match(FcConfig* config, const char* pattern, bool needChinese) {
   FontChoice out;
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
   if (!pat) return out;
@@ -32,8 +32,10 @@ FontChoice Match(FcConfig* config, const char* pattern) {
     FcChar8* file = nullptr;
     FcChar8* family = nullptr;
     int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && CoversChinese(match)) {
+    const bool chinese = CoversChinese(match);
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && (chinese || !needChinese)) {
       out.file = reinterpret_cast<const char*>(file);
+      out.chinese = chinese;
       if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
       if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
         out.family = reinterpret_cast<const char*>(family);
@@ -54,9 +56,12 @@ FontChoice FindCjkFont() {
   FontChoice found;
   for (const char* pattern :
        {"WenQuanYi Micro Hei:lang=zh-cn", "Noto Sans CJK SC:lang=zh-cn", "sans:lang=zh-cn"}) {
-    found = Match(config, pattern);
+    found = Match(config, pattern, true);
     if (!found.file.empty()) break;
   }
+  // Without a Chinese face, digits and Latin letters still show in any face
+  // at all: better than a table without a single readable word.
+  if (found.file.empty()) found = Match(config, "sans", false);
   FcConfigDestroy(config);
   return found;
 }
@@ -67,6 +72,20 @@ Fonts::Fonts() {
   file_ = c.file;
   faceIndex_ = c.index;
   family_ = c.family;
+  chinese_ = c.chinese;
+  // A file fontconfig lists but that does not open (removed since its cache
+  // was written, unreadable) draws nothing: it counts as missing.
+  if (!file_.empty() && !Get(12, false)) file_.clear();
+}
+
+std::string Fonts::Complaint() const {
+  static constexpr const char* kInstall =
+      "install a font with Chinese characters (on Debian: fonts-wqy-microhei)";
+  if (file_.empty()) return std::string("no usable font was found, so no text is drawn: ") + kInstall;
+  if (!chinese_)
+    return "no font with Chinese characters was found; the text is drawn with " + family_ + " (" + file_ +
+           "), where Chinese characters do not show: " + kInstall;
+  return "";
 }
 
 Fonts::~Fonts() {

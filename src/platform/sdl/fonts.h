@@ -25,6 +25,11 @@ class Fonts {
   bool Ok() const { return !file_.empty(); }
   const std::string& File() const { return file_; }
   const std::string& Family() const { return family_; }
+  // False when the face found has no Chinese characters.
+  bool Chinese() const { return chinese_; }
+  // For the person who started the program: what is missing and what to
+  // install; empty when a Chinese face was found.
+  std::string Complaint() const;
 
   // The face at a size in points; nullptr when there is no font.
   TTF_Font* Get(double points, bool bold);
@@ -41,16 +46,19 @@ class Fonts {
   std::string file_;
   std::string family_;
   int faceIndex_ = 0;
+  bool chinese_ = false;
   std::map<std::pair<int, bool>, TTF_Font*> open_;
 };
 
 // Finds a font file that covers Chinese through fontconfig: the preferred
-// family first, then any face with the zh-cn language. Returns {file, index,
-// family}; an empty file when nothing was found.
+// family first, then any face with the zh-cn language, and when there is
+// none, any face (`chinese` false). Returns {file, index, family, chinese};
+// an empty file when there is no font at all.
 struct FontChoice {
   std::string file;
   int index = 0;
   std::string family;
+  bool chinese = false;
 };
 FontChoice FindCjkFont();
 

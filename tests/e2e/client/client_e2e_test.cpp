@@ -150,25 +150,13 @@ class ClientE2E : public ::testing::TestWithParam<const char*> {
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
-      ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-      ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-      ::setenv("TARNEL_SCREEN", screen.c_str(), 1);
-      ::setenv("TARNEL_AUTOMATION", automationPath_.c_str(), 1);
-      const std::string bin = Bin("tarnel");
-      ::execl(bin.c_str(), bin.c_str(), line.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+      e2e::ExecTable(Bin("tarnel"), line, runtime_, automationPath_, screen);
     }
   }
 
   // Runs the lobby's loop until `done` or the time is up.
   bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-      loop_.RunOnce(20);
-      if (done()) return true;
-    }
-    return done();
+    return e2e::PumpUntil(loop_, done, timeoutMs);
   }
 
   void Send(const Msg& m) { ASSERT_EQ(::write(conn_, m.data(), m.size()), 272); }

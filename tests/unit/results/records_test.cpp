@@ -259,6 +259,34 @@ TEST_F(RecordsTest, AnotherIniReaderFindsTheSectionsAndKeys) {
   EXPECT_EQ(file["juNum:2"]["count( 5 )( 0 )"], "-400金币");
 }
 
+// The file cannot be written (a folder stands in its place): the game the
+// settlement showed still comes back, from memory, until the table is left.
+TEST_F(RecordsTest, AGameTheFileLostComesBackFromMemoryUntilTheTableIsLeft) {
+  std::filesystem::create_directory(FilePath());
+  FullWindow();
+  EXPECT_FALSE(results::SaveGameRecord(c(), 1));
+  Fill(0, {"zero"});
+  Fill(2, {"two"});
+  c().Score.ID[1]->SetCaption("someone else");
+  results::LoadGameRecord(c(), 1);
+  EXPECT_EQ(c().Score.ID[1]->Caption(), "Bob");
+  EXPECT_EQ(Items(0).size(), 5u);
+  EXPECT_EQ(Items(0)[4], "最终分: 1200金币");
+  EXPECT_EQ(Items(2).size(), 20u);
+  EXPECT_EQ(c().Score.State[2]->ForeColor(), 16711680u);
+  // A game written to the file is read from the file.
+  std::filesystem::remove(FilePath());
+  Fill(7, {"from the file"});
+  ASSERT_TRUE(results::SaveGameRecord(c(), 2));
+  ASSERT_TRUE(Ini().WriteIniKey("juNum:2", "name( 1 )", "Bobby"));
+  results::LoadGameRecord(c(), 2);
+  EXPECT_EQ(c().Score.ID[1]->Caption(), "Bobby");
+  // Leaving forgets both.
+  ASSERT_FALSE(t.Catch([&] { table::LeaveTable(c()); }).has_value());
+  results::LoadGameRecord(c(), 1);
+  EXPECT_EQ(c().Score.ID[1]->Caption(), "");
+}
+
 TEST_F(RecordsTest, LeavingTheTableDeletesTheFileAndStartsAgainAtGameOne) {
   for (int game = 0; game < 3; ++game) {
     for (auto* l : c().Score.State) l->Clear();

@@ -22,6 +22,8 @@ uint32_t Argb(ui::Color c) {
 TEST(SdlFonts, AChineseFaceIsFoundAndCoversTheTableTexts) {
   Fonts fonts;
   ASSERT_TRUE(fonts.Ok()) << "no CJK font found through fontconfig";
+  EXPECT_TRUE(fonts.Chinese());
+  EXPECT_EQ(fonts.Complaint(), "");
   TTF_Font* f = fonts.Get(12, false);
   ASSERT_NE(f, nullptr);
   for (Uint32 cp : {0x8B66u /*警*/, 0x544Au /*告*/, 0x724Cu /*牌*/, 0xFF01u /*！*/, 0x41u})
