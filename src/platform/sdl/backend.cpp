@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/painter.h"
@@ -29,7 +30,8 @@ ui::Size ScreenSize() {
 
 namespace platform::sdl {
 
-int X11ConnectionFd(SDL_Window* window);
+int X11Connection(SDL_Window* window, void** display);
+int X11QueuedEvents(void* display);
 
 namespace {
 
@@ -152,6 +154,7 @@ Backend::~Backend() {
   windows_.clear();
   fonts_.reset();
   for (auto& [kind, cursor] : cursors_) SDL_FreeCursor(cursor);
+  if (frameLog_) std::fclose(frameLog_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -167,6 +170,7 @@ bool Backend::Start(std::string* error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   headless_ = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
   fonts_ = std::make_unique<Fonts>();
+  if (const char* log = std::getenv("TARNEL_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
   started_ = true;
   desktop_.SetScreenSize(platform::ScreenSize());
   desktop_.SetTextMeasurer([this](const std::string& s, double pt, bool bold, int wrap) {
@@ -213,8 +217,9 @@ int Backend::NearestDesign(int v) const {
 int Backend::Fd() const {
   if (!started_ || desktop_.AnyDirty() || TooltipDueIn() >= 0) return -1;
   if (xfd_ < 0) return -1;
-  // Events already read from the connection would not wake poll().
-  SDL_PumpEvents();
+  // Events already read from the connection (by Xlib, or taken into SDL's
+  // queue) would not wake poll(). Neither look reads from the connection.
+  if (X11QueuedEvents(xdisplay_) > 0) return -1;
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return -1;
   return xfd_;
 }
@@ -228,10 +233,21 @@ int Backend::MaxWaitMs() const {
   return tip >= 0 ? std::min(tip, idle) : idle;
 }
 
-void Backend::Dispatch() {
+void Backend::Dispatch(bool readable) {
   if (!started_) return;
+  // Pumping costs a round of reads on the X connection that find nothing on
+  // most wakeups (the main tick wakes the loop 20 times a second). With a
+  // connection to watch, SDL is pumped when it has something to read or
+  // Xlib already holds events; while text input is on, every time (the
+  // input method talks over its own bus); and at least once a second for
+  // what SDL notices outside the connection (its SIGINT/SIGTERM handler).
+  const uint32_t now = SDL_GetTicks();
+  if (xfd_ < 0 || readable || textInputOn_ || X11QueuedEvents(xdisplay_) > 0 || now - lastPump_ >= 1000) {
+    SDL_PumpEvents();
+    lastPump_ = now;
+  }
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
   UpdateTextInput();
   if (TooltipDueIn() == 0 && tipForm_) {
     tipShown_ = true;
@@ -289,7 +305,7 @@ void Backend::Sync() {
             std::make_unique<Painter>(created->renderer, *fonts_, desktop_.UiScale(), double_picture);
       created->borderless = form->Borderless();
       created->caption = form->Caption();
-      if (xfd_ < 0) xfd_ = X11ConnectionFd(created->window);
+      if (xfd_ < 0) xfd_ = X11Connection(created->window, &xdisplay_);
       w = created.get();
       windows_[form] = std::move(created);
       form->ClearWindowDirty();
@@ -377,10 +393,25 @@ void Backend::Draw(ui::Form& form, Window& w) {
   const ui::Widget* hovered = desktop_.Hovered();
   bool tip = tipShown_ && tipForm_ == &form && hovered && tipFor_ == hovered;
   w.painter->SetTooltip(tip ? hovered->ToolTipText() : std::string(), mouseX_ + 2, mouseY_ + 20);
+  const uint64_t t0 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
   w.painter->Paint(form, focusedHere ? composition_ : std::string());
   SDL_RenderPresent(w.renderer);
+  if (frameLog_) LogPresent(form, t0);
   w.painter->Sweep();
   form.ClearDirty();
+}
+
+void Backend::LogPresent(const ui::Form& form, uint64_t startCounter) {
+  const uint64_t ticks = SDL_GetPerformanceCounter() - startCounter;
+  const double us = 1e6 * static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+  if (presented_.insert(form.Name()).second) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::fprintf(frameLog_, "present %s %lld\n", form.Name().c_str(),
+                 static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000);
+  }
+  std::fprintf(frameLog_, "paint %s %.0f\n", form.Name().c_str(), us);
+  std::fflush(frameLog_);
 }
 
 void Backend::UpdateTextInput() {

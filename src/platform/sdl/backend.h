@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/loop.h"
@@ -57,7 +59,7 @@ class Backend final : public EventSource {
   // EventSource
   int Fd() const override;
   int MaxWaitMs() const override;
-  void Dispatch() override;
+  void Dispatch(bool readable) override;
 
   // Applies window changes and redraws dirty forms now.
   void Sync();
@@ -80,6 +82,7 @@ class Backend final : public EventSource {
   void HandleEvent(const SDL_Event& e);
   void ApplyWindow(ui::Form& form, Window& w);
   void Draw(ui::Form& form, Window& w);
+  void LogPresent(const ui::Form& form, uint64_t startCounter);
   void UpdateTextInput();
   void UpdateHover(ui::Form& form, int x, int y);
   // Milliseconds until a pending tooltip is due, or -1 when none is pending.
@@ -96,6 +99,13 @@ class Backend final : public EventSource {
   bool started_ = false;
   bool headless_ = false;
   int xfd_ = -1;
+  void* xdisplay_ = nullptr;  // the X11 Display of xfd_
+  uint32_t lastPump_ = 0;     // SDL_GetTicks() of the last SDL_PumpEvents
+  // TARNEL_FRAME_LOG: a file that gets one line per present ("present FORM
+  // MICROSECONDS_SINCE_EPOCH" the first time a form is shown, "paint FORM
+  // MICROSECONDS" for what each drawing took), for the performance script.
+  std::FILE* frameLog_ = nullptr;
+  std::set<std::string> presented_;
   std::string composition_;
   bool textInputOn_ = false;
   // Tooltip and pointer of the widget under the mouse. tipFor_ is compared
