@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -238,11 +239,14 @@ void Backend::Dispatch(bool readable) {
   // Pumping costs a round of reads on the X connection that find nothing on
   // most wakeups (the main tick wakes the loop 20 times a second). With a
   // connection to watch, SDL is pumped when it has something to read or
-  // Xlib already holds events; while text input is on, every time (the
-  // input method talks over its own bus); and at least once a second for
-  // what SDL notices outside the connection (its SIGINT/SIGTERM handler).
+  // Xlib already holds events; while text input is on, on every wakeup for
+  // two seconds after the last input (an input method answers a key over
+  // its own bus, after the key); and at least once a second for what SDL
+  // notices outside the connection (its SIGINT/SIGTERM handler).
   const uint32_t now = SDL_GetTicks();
-  if (xfd_ < 0 || readable || textInputOn_ || X11QueuedEvents(xdisplay_) > 0 || now - lastPump_ >= 1000) {
+  if (readable) lastReadable_ = now;
+  const bool composing = textInputOn_ && now - lastReadable_ < 2000;
+  if (xfd_ < 0 || readable || composing || X11QueuedEvents(xdisplay_) > 0 || now - lastPump_ >= 1000) {
     SDL_PumpEvents();
     lastPump_ = now;
   }
@@ -316,8 +320,10 @@ void Backend::Sync() {
       ApplyWindow(*form, *w);
     }
     if (!form->Visible() || form->Minimized() || !w) {
-      // Nothing to draw now; showing or restoring redraws everything.
-      form->ClearDirty();
+      // Nothing to draw now; showing or restoring redraws everything. (A
+      // widget marks its form when it changes: a clean form has nothing to
+      // clear, and the hidden dialogs are not walked on every wakeup.)
+      if (form->Dirty()) form->ClearDirty();
       form->ClearWindowDirty();
       continue;
     }
@@ -421,7 +427,12 @@ void Backend::UpdateTextInput() {
   if (want) {
     ui::Rect r = focused->FormBounds();
     SDL_Rect rect{ToScreen(r.x), ToScreen(r.y), ToScreen(r.w), ToScreen(r.h)};
-    SDL_SetTextInputRect(&rect);
+    // Told to the input method only when it moved: this runs on every wakeup.
+    const std::array<int, 4> now{rect.x, rect.y, rect.w, rect.h};
+    if (!textInputOn_ || now != textRect_) {
+      textRect_ = now;
+      SDL_SetTextInputRect(&rect);
+    }
   }
   if (want == textInputOn_ && SDL_IsTextInputActive() == (want ? SDL_TRUE : SDL_FALSE)) return;
   textInputOn_ = want;

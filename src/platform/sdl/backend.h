@@ -8,6 +8,7 @@
 // Only this folder includes SDL.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -59,7 +60,9 @@ class Backend final : public EventSource {
   // EventSource
   int Fd() const override;
   int MaxWaitMs() const override;
-  void Dispatch(bool readable) override;
+  // Called directly (tests), it pumps SDL as the loop does when the
+  // connection is readable.
+  void Dispatch(bool readable = true) override;
 
   // Applies window changes and redraws dirty forms now.
   void Sync();
@@ -101,6 +104,7 @@ class Backend final : public EventSource {
   int xfd_ = -1;
   void* xdisplay_ = nullptr;  // the X11 Display of xfd_
   uint32_t lastPump_ = 0;     // SDL_GetTicks() of the last SDL_PumpEvents
+  uint32_t lastReadable_ = 0;  // ... and of the last wakeup by the connection
   // TARNEL_FRAME_LOG: a file that gets one line per present ("present FORM
   // MICROSECONDS_SINCE_EPOCH" the first time a form is shown, "paint FORM
   // MICROSECONDS" for what each drawing took), for the performance script.
@@ -108,6 +112,7 @@ class Backend final : public EventSource {
   std::set<std::string> presented_;
   std::string composition_;
   bool textInputOn_ = false;
+  std::array<int, 4> textRect_{};  // the text input rectangle last given to SDL
   // Tooltip and pointer of the widget under the mouse. tipFor_ is compared
   // with the desktop's hovered widget, never dereferenced on its own.
   const void* tipFor_ = nullptr;

@@ -3,12 +3,17 @@
 // with SDL2, draws one line of Chinese text with SDL2_ttf, presents it, and
 // then waits on events until it is closed (or for the seconds given).
 //
-//   anchor_window [SECONDS] [FONT]
+//   anchor_window [SECONDS] [FONT] [TICK_MS]
+//
+// With TICK_MS it also wakes every TICK_MS milliseconds and does nothing (a
+// poll() that times out): the floor of what a periodic tick costs on the
+// machine, beside the table's 50 ms main tick.
 //
 // TARNEL_FRAME_LOG names a file that gets "present anchor MICROSECONDS" (the
 // time of day of the first present), as the table client writes it.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +21,8 @@
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
-  const char* font = argc > 2 ? argv[2] : "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  const char* font = argc > 2 && *argv[2] ? argv[2] : "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  const int tickMs = argc > 3 ? std::atoi(argv[3]) : 0;
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
     std::fprintf(stderr, "anchor_window: %s\n", SDL_GetError());
     return 1;
@@ -44,6 +50,7 @@ int main(int argc, char** argv) {
     }
   }
   const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(seconds) * 1000;
+  while (tickMs > 0 && (seconds == 0 || SDL_GetTicks() < end)) poll(nullptr, 0, tickMs);
   for (;;) {
     SDL_Event e;
     const int wait = seconds > 0 ? static_cast<int>(end - SDL_GetTicks()) : -1;

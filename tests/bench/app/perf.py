@@ -157,11 +157,14 @@ class Run:
                            stderr=subprocess.DEVNULL)
         return lobby, frame_log, automation
 
-    def start_anchor(self, mode, tag):
+    def start_anchor(self, mode, tag, tick_ms=0):
         frame_log = os.path.join(self.dir, f"frames-{tag}")
         env = {"TARNEL_FRAME_LOG": frame_log}
         env.update(self.env_for(mode))
-        p = self.spawn([self.wrapper(os.path.join(self.bench, "anchor_window"), tag)], env=env,
+        argv = [self.wrapper(os.path.join(self.bench, "anchor_window"), tag)]
+        if tick_ms:
+            argv += ["0", "", str(tick_ms)]
+        p = self.spawn(argv, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return p, frame_log
 
@@ -285,6 +288,9 @@ class Run:
         anchor, frames = self.start_anchor("xvfb", "idle-anchor")
         self.wait_present(frames, "anchor")
         pids["anchor"] = self.t0("idle-anchor")[1]
+        ticker, frames = self.start_anchor("xvfb", "idle-ticker", tick_ms=50)
+        self.wait_present(frames, "anchor")
+        pids["ticker"] = self.t0("idle-ticker")[1]
         time.sleep(5)  # past the start-up's own work
         ticks0 = {n: self.cpu_ticks(p) for n, p in pids.items()}
         ns0 = {n: self.cpu_ns(p) for n, p in pids.items()}
@@ -300,6 +306,7 @@ class Run:
             for n, p in pids.items():
                 out[n]["syscalls_per_s"] = self.strace_rate(p, 10)
         self.stop(anchor)
+        self.stop(ticker)
         for lobby, _, _ in clients.values():
             self.stop(lobby)
         self.stop(server)
@@ -430,6 +437,9 @@ def main():
                     rows.append((f"  system calls a second{' (before)' if name == 'before' else ''}",
                                  f"{c['syscalls_per_s']['total']:.1f}",
                                  f"{a['syscalls_per_s']['total']:.1f}", "-", ""))
+        t = i["ticker"]
+        rows.append(("  the anchor woken every 50 ms doing nothing (floor of a 20 Hz tick)", "",
+                     f"{t['stat_pct']:.3f} % ({t['sched_pct']:.3f} %)", "-", ""))
     f = figures.get("frame_client")
     if f:
         rows.append((f"repaint of the table in play (client's log, {f['count']} frames)",
@@ -456,7 +466,7 @@ def main():
     for r in rows:
         print("| " + " | ".join(r) + " |")
     if i:
-        for name in ("client", "before", "anchor"):
+        for name in ("client", "before", "anchor", "ticker"):
             if name in i and "syscalls_per_s" in i[name]:
                 top = sorted(((v, k) for k, v in i[name]["syscalls_per_s"].items() if k != "total"), reverse=True)[:6]
                 print(f"\nsystem calls a second, {name}: " + ", ".join(f"{k} {v:.1f}" for v, k in top))
