@@ -102,8 +102,8 @@ class Backend final : public EventSource {
   bool started_ = false;
   bool headless_ = false;
   int xfd_ = -1;
-  void* xdisplay_ = nullptr;  // the X11 Display of xfd_
-  uint32_t lastPump_ = 0;     // SDL_GetTicks() of the last SDL_PumpEvents
+  void* xdisplay_ = nullptr;   // the X11 Display of xfd_
+  uint32_t lastPump_ = 0;      // SDL_GetTicks() of the last SDL_PumpEvents
   uint32_t lastReadable_ = 0;  // ... and of the last wakeup by the connection
   // TARNEL_FRAME_LOG: a file that gets one line per present ("present FORM
   // MICROSECONDS_SINCE_EPOCH" the first time a form is shown, "paint FORM

@@ -27,14 +27,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "anchor_window: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("anchor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768, 0);
+  SDL_Window* window =
+      SDL_CreateWindow("anchor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768, 0);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   TTF_Font* face = TTF_OpenFont(font, 16);
   if (!renderer || !face) {
     std::fprintf(stderr, "anchor_window: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Surface* text = TTF_RenderUTF8_Blended(face, "欢迎来到牌桌，祝您游戏愉快！", SDL_Color{255, 255, 255, 255});
+  SDL_Surface* text =
+      TTF_RenderUTF8_Blended(face, "欢迎来到牌桌，祝您游戏愉快！", SDL_Color{255, 255, 255, 255});
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, text);
   SDL_Rect at{40, 40, text->w, text->h};
   SDL_SetRenderDrawColor(renderer, 0, 96, 48, 255);
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
     if (std::FILE* f = std::fopen(log, "a")) {
       timespec ts{};
       clock_gettime(CLOCK_REALTIME, &ts);
-      std::fprintf(f, "present anchor %lld\n", static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000);
+      std::fprintf(f, "present anchor %lld\n",
+                   static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000);
       std::fclose(f);
     }
   }

@@ -73,7 +73,8 @@ void BM_RepaintAfterPlayMessage(benchmark::State& state) {
   platform::sdl::Fonts fonts;
   Table t;
   const platform::ui::Form& form = t.client->MainForm.form;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, form.Width(), form.Height(), 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, form.Width(), form.Height(), 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   {
     platform::sdl::Painter painter(renderer, fonts);

@@ -360,8 +360,15 @@ class Run:
         for b in json.loads(out)["benchmarks"]:
             if b.get("aggregate_name") == "median":
                 unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-                res[b["run_name"]] = b["cpu_time"] * unit  # milliseconds of CPU
+                # Milliseconds: of CPU, or of the wall clock for the
+                # benchmarks that ask for it (the records file's disk time).
+                key = "real_time" if b["run_name"].endswith("/real_time") else "cpu_time"
+                res[b["run_name"]] = b[key] * unit
         return res
+
+
+def fmt_ms(ms):
+    return f"{ms:.2f} ms" if ms >= 1 else f"{ms * 1000:.2f} us"
 
 
 def fmt_ratio(a, b):
@@ -459,7 +466,7 @@ def main():
     for key, label in (("rules", "rules"), ("records", "records"), ("server", "server")):
         for name, ms in sorted(figures.get(key, {}).items()):
             base = baseline.get(key, {}).get(name)
-            rows.append((f"{label} {name}", f"{ms:.3f} ms", f"baseline {base:.3f} ms" if base else "no baseline",
+            rows.append((f"{label} {name}", fmt_ms(ms), f"baseline {fmt_ms(base)}" if base else "no baseline",
                          fmt_ratio(ms, base) if base else "-", ""))
     print("| figure | tarnel | anchor | ratio | goal |")
     print("|---|---|---|---|---|")
