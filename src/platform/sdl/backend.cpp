@@ -401,22 +401,24 @@ void Backend::Draw(ui::Form& form, Window& w) {
   w.painter->SetTooltip(tip ? hovered->ToolTipText() : std::string(), mouseX_ + 2, mouseY_ + 20);
   const uint64_t t0 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
   w.painter->Paint(form, focusedHere ? composition_ : std::string());
+  const uint64_t t1 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
   SDL_RenderPresent(w.renderer);
-  if (frameLog_) LogPresent(form, t0);
+  if (frameLog_) LogPresent(form, t0, t1);
   w.painter->Sweep();
   form.ClearDirty();
 }
 
-void Backend::LogPresent(const ui::Form& form, uint64_t startCounter) {
-  const uint64_t ticks = SDL_GetPerformanceCounter() - startCounter;
-  const double us = 1e6 * static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+void Backend::LogPresent(const ui::Form& form, uint64_t startCounter, uint64_t paintedCounter) {
+  const double perUs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1e6;
+  const double us = static_cast<double>(SDL_GetPerformanceCounter() - startCounter) / perUs;
+  const double paintUs = static_cast<double>(paintedCounter - startCounter) / perUs;
   if (presented_.insert(form.Name()).second) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     std::fprintf(frameLog_, "present %s %lld\n", form.Name().c_str(),
                  static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000);
   }
-  std::fprintf(frameLog_, "paint %s %.0f\n", form.Name().c_str(), us);
+  std::fprintf(frameLog_, "paint %s %.0f %.0f\n", form.Name().c_str(), us, paintUs);
   std::fflush(frameLog_);
 }
 

@@ -85,7 +85,7 @@ class Backend final : public EventSource {
   void HandleEvent(const SDL_Event& e);
   void ApplyWindow(ui::Form& form, Window& w);
   void Draw(ui::Form& form, Window& w);
-  void LogPresent(const ui::Form& form, uint64_t startCounter);
+  void LogPresent(const ui::Form& form, uint64_t startCounter, uint64_t paintedCounter);
   void UpdateTextInput();
   void UpdateHover(ui::Form& form, int x, int y);
   // Milliseconds until a pending tooltip is due, or -1 when none is pending.
@@ -107,7 +107,8 @@ class Backend final : public EventSource {
   uint32_t lastReadable_ = 0;  // ... and of the last wakeup by the connection
   // TARNEL_FRAME_LOG: a file that gets one line per present ("present FORM
   // MICROSECONDS_SINCE_EPOCH" the first time a form is shown, "paint FORM
-  // MICROSECONDS" for what each drawing took), for the performance script.
+  // MICROSECONDS DRAWING_MICROSECONDS" for what each drawing took with its
+  // present, and without), for the performance script.
   std::FILE* frameLog_ = nullptr;
   std::set<std::string> presented_;
   std::string composition_;

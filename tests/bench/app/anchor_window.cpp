@@ -3,11 +3,13 @@
 // with SDL2, draws one line of Chinese text with SDL2_ttf, presents it, and
 // then waits on events until it is closed (or for the seconds given).
 //
-//   anchor_window [SECONDS] [FONT] [TICK_MS]
+//   anchor_window [SECONDS] [FONT] [TICK_MS] [FRAMES]
 //
 // With TICK_MS it also wakes every TICK_MS milliseconds and does nothing (a
 // poll() that times out): the floor of what a periodic tick costs on the
-// machine, beside the table's 50 ms main tick.
+// machine, beside the table's 50 ms main tick. With FRAMES it draws and
+// presents that many more whole frames and logs what each took ("paint
+// anchor MICROSECONDS"): the least a repaint of the window costs.
 //
 // TARNEL_FRAME_LOG names a file that gets "present anchor MICROSECONDS" (the
 // time of day of the first present), as the table client writes it.
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
   const char* font = argc > 2 && *argv[2] ? argv[2] : "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   const int tickMs = argc > 3 ? std::atoi(argv[3]) : 0;
+  const int frames = argc > 4 ? std::atoi(argv[4]) : 0;
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
     std::fprintf(stderr, "anchor_window: %s\n", SDL_GetError());
     return 1;
@@ -43,15 +46,27 @@ int main(int argc, char** argv) {
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, &at);
   SDL_RenderPresent(renderer);
-  if (const char* log = std::getenv("TARNEL_FRAME_LOG"); log && *log) {
-    if (std::FILE* f = std::fopen(log, "a")) {
-      timespec ts{};
-      clock_gettime(CLOCK_REALTIME, &ts);
-      std::fprintf(f, "present anchor %lld\n",
-                   static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000);
-      std::fclose(f);
-    }
+  const char* log = std::getenv("TARNEL_FRAME_LOG");
+  std::FILE* f = log && *log ? std::fopen(log, "a") : nullptr;
+  if (f) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::fprintf(f, "present anchor %lld\n",
+                 static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000);
+    std::fflush(f);
   }
+  for (int k = 0; k < frames; ++k) {
+    const Uint64 t0 = SDL_GetPerformanceCounter();
+    SDL_SetRenderDrawColor(renderer, 0, 96, static_cast<Uint8>(48 + k % 2), 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &at);
+    SDL_RenderPresent(renderer);
+    const double us = 1e6 * static_cast<double>(SDL_GetPerformanceCounter() - t0) /
+                      static_cast<double>(SDL_GetPerformanceFrequency());
+    if (f) std::fprintf(f, "paint anchor %.0f\n", us);
+    SDL_Delay(50);
+  }
+  if (f) std::fclose(f);
   const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(seconds) * 1000;
   while (tickMs > 0 && (seconds == 0 || SDL_GetTicks() < end)) poll(nullptr, 0, tickMs);
   for (;;) {

@@ -157,13 +157,13 @@ class Run:
                            stderr=subprocess.DEVNULL)
         return lobby, frame_log, automation
 
-    def start_anchor(self, mode, tag, tick_ms=0):
+    def start_anchor(self, mode, tag, tick_ms=0, frames=0):
         frame_log = os.path.join(self.dir, f"frames-{tag}")
         env = {"TARNEL_FRAME_LOG": frame_log}
         env.update(self.env_for(mode))
         argv = [self.wrapper(os.path.join(self.bench, "anchor_window"), tag)]
-        if tick_ms:
-            argv += ["0", "", str(tick_ms)]
+        if tick_ms or frames:
+            argv += ["1" if frames else "0", "", str(tick_ms), str(frames)]
         p = self.spawn(argv, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return p, frame_log
@@ -334,6 +334,15 @@ class Run:
         server, port = self.start_server(bots=True)
         lobby, frames, automation = self.start_client(port, "xvfb", "play")
         self.wait_seated(automation)
+        # The start button (AnNiu(2)) once it can be pressed: the game
+        # begins at once with the bots; the turn clock plays for the client.
+        end = time.time() + 20
+        while time.time() < end:
+            state = self.automation(automation, {"cmd": "state"})
+            if state.get("g_AnNiuState", [None] * 3)[2] == 0:
+                break
+            time.sleep(0.2)
+        self.automation(automation, {"cmd": "click", "widget": "AnNiu(2)"})
         time.sleep(seconds)
         self.stop(lobby)
         self.stop(server)
@@ -341,14 +350,25 @@ class Run:
         with open(frames) as f:
             for line in f:
                 part = line.split()
-                if len(part) == 3 and part[0] == "paint" and part[1] == "MainForm":
+                if len(part) >= 3 and part[0] == "paint" and part[1] == "MainForm":
                     paints.append(float(part[2]) / 1000)
         paints = paints[1:]  # the first frame builds every texture
         if not paints:
             return {}
         paints.sort()
+        # The anchor's own full-window frames (clear, one line, present).
+        anchor, anchor_frames = self.start_anchor("xvfb", "frames-anchor", frames=30)
+        anchor.wait(30)
+        self.stop(anchor)
+        own = []
+        with open(anchor_frames) as f:
+            for line in f:
+                part = line.split()
+                if len(part) >= 3 and part[0] == "paint":
+                    own.append(float(part[2]) / 1000)
         return {"count": len(paints), "median_ms": statistics.median(paints),
-                "p90_ms": paints[int(0.9 * (len(paints) - 1))], "max_ms": paints[-1]}
+                "p90_ms": paints[int(0.9 * (len(paints) - 1))], "max_ms": paints[-1],
+                "anchor_median_ms": statistics.median(own) if own else 0}
 
     def gbench(self, name, filt=None, reps=3, extra=()):
         argv = [os.path.join(self.bench, name), "--benchmark_format=json",
@@ -449,8 +469,10 @@ def main():
                      f"{t['stat_pct']:.3f} % ({t['sched_pct']:.3f} %)", "-", ""))
     f = figures.get("frame_client")
     if f:
-        rows.append((f"repaint of the table in play (client's log, {f['count']} frames)",
-                     f"median {f['median_ms']:.2f} ms, p90 {f['p90_ms']:.2f} ms", "", "", "a few ms"))
+        rows.append((f"repaint of the table in play, Xvfb (client's log, {f['count']} frames)",
+                     f"median {f['median_ms']:.2f} ms, p90 {f['p90_ms']:.2f} ms",
+                     f"full-window frame {f['anchor_median_ms']:.2f} ms",
+                     fmt_ratio(f["median_ms"], f["anchor_median_ms"]), "a few ms"))
     fb = figures.get("frame_bench")
     if fb:
         rows.append(("play message + whole-table repaint, 1024x768 (frame_bench)",
