@@ -171,7 +171,6 @@ bool Backend::Start(std::string* error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   headless_ = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
   fonts_ = std::make_unique<Fonts>();
-  if (const char* log = std::getenv("TARNEL_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
   started_ = true;
   desktop_.SetScreenSize(platform::ScreenSize());
   desktop_.SetTextMeasurer([this](const std::string& s, double pt, bool bold, int wrap) {
@@ -191,6 +190,7 @@ bool Backend::Start(std::string* error) {
     });
   };
   desktop_.on_open_page = [](ui::WebView& view) { OpenInBrowser(view.LocationUrl()); };
+  if (const char* log = std::getenv("TARNEL_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
   loop_.AddSource(this);
   return true;
 }
