@@ -13,6 +13,7 @@ packages=(
   libgif-dev
   python3 python3-pil fonts-dejavu-core fonts-dejavu-extra
   xvfb openbox xdotool x11-utils
+  strace
   espeak-ng
   microsocks dante-server
 )

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <utility>
@@ -200,9 +201,12 @@ void Loop::RunOnce(int maxWaitMs) {
     ids.push_back(id);
   }
   std::vector<EventSource*> sources = impl_->sources;
-  for (EventSource* s : sources) {
+  std::vector<size_t> sourceFd(sources.size(), SIZE_MAX);  // index into fds, if polled
+  for (size_t k = 0; k < sources.size(); ++k) {
+    EventSource* s = sources[k];
     int fd = s->Fd();
     if (fd >= 0) {
+      sourceFd[k] = fds.size();
       fds.push_back({fd, POLLIN, 0});
     } else if (timeout != 0) {
       int cap = s->MaxWaitMs();
@@ -227,9 +231,12 @@ void Loop::RunOnce(int maxWaitMs) {
     auto fn = it->second.fn;  // keeps the handler alive if it unwatches itself
     (*fn)(static_cast<WatchEvents>(ready));
   }
-  for (EventSource* s : sources) {
+  for (size_t k = 0; k < sources.size(); ++k) {
     auto& cur = impl_->sources;
-    if (std::find(cur.begin(), cur.end(), s) != cur.end()) s->Dispatch();
+    if (std::find(cur.begin(), cur.end(), sources[k]) == cur.end()) continue;
+    const bool readable =
+        n > 0 && sourceFd[k] != SIZE_MAX && (fds[sourceFd[k]].revents & (POLLIN | POLLHUP | POLLERR));
+    sources[k]->Dispatch(readable);
   }
   FireDue(Now());
 }

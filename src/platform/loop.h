@@ -51,8 +51,10 @@ class EventSource {
   // loop waits at most MaxWaitMs() between calls to Dispatch().
   virtual int Fd() const { return -1; }
   virtual int MaxWaitMs() const { return 10; }
-  // Handle everything pending; called on every loop iteration.
-  virtual void Dispatch() = 0;
+  // Handle everything pending; called on every loop iteration. `readable`:
+  // the descriptor Fd() gave was polled and is readable (or hung up), so a
+  // source can leave its descriptor alone on the wakeups that were not its.
+  virtual void Dispatch(bool readable) = 0;
 };
 
 enum class WatchEvents : unsigned { Read = 1, Write = 2, ReadWrite = 3 };

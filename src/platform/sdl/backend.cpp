@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/painter.h"
@@ -29,7 +31,8 @@ ui::Size ScreenSize() {
 
 namespace platform::sdl {
 
-int X11ConnectionFd(SDL_Window* window);
+int X11Connection(SDL_Window* window, void** display);
+int X11QueuedEvents(void* display);
 
 namespace {
 
@@ -152,6 +155,7 @@ Backend::~Backend() {
   windows_.clear();
   fonts_.reset();
   for (auto& [kind, cursor] : cursors_) SDL_FreeCursor(cursor);
+  if (frameLog_) std::fclose(frameLog_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -188,6 +192,7 @@ bool Backend::Start(std::string* error) {
     });
   };
   desktop_.on_open_page = [](ui::WebView& view) { OpenInBrowser(view.LocationUrl()); };
+  if (const char* log = std::getenv("TARNEL_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
   loop_.AddSource(this);
   return true;
 }
@@ -215,8 +220,9 @@ int Backend::NearestDesign(int v) const {
 int Backend::Fd() const {
   if (!started_ || desktop_.AnyDirty() || TooltipDueIn() >= 0) return -1;
   if (xfd_ < 0) return -1;
-  // Events already read from the connection would not wake poll().
-  SDL_PumpEvents();
+  // Events already read from the connection (by Xlib, or taken into SDL's
+  // queue) would not wake poll(). Neither look reads from the connection.
+  if (X11QueuedEvents(xdisplay_) > 0) return -1;
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return -1;
   return xfd_;
 }
@@ -230,10 +236,24 @@ int Backend::MaxWaitMs() const {
   return tip >= 0 ? std::min(tip, idle) : idle;
 }
 
-void Backend::Dispatch() {
+void Backend::Dispatch(bool readable) {
   if (!started_) return;
+  // Pumping costs a round of reads on the X connection that find nothing on
+  // most wakeups (the main tick wakes the loop 20 times a second). With a
+  // connection to watch, SDL is pumped when it has something to read or
+  // Xlib already holds events; while text input is on, on every wakeup for
+  // two seconds after the last input (an input method answers a key over
+  // its own bus, after the key); and at least once a second for what SDL
+  // notices outside the connection (its SIGINT/SIGTERM handler).
+  const uint32_t now = SDL_GetTicks();
+  if (readable) lastReadable_ = now;
+  const bool composing = textInputOn_ && now - lastReadable_ < 2000;
+  if (xfd_ < 0 || readable || composing || X11QueuedEvents(xdisplay_) > 0 || now - lastPump_ >= 1000) {
+    SDL_PumpEvents();
+    lastPump_ = now;
+  }
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
   UpdateTextInput();
   if (TooltipDueIn() == 0 && tipForm_) {
     tipShown_ = true;
@@ -291,7 +311,7 @@ void Backend::Sync() {
             std::make_unique<Painter>(created->renderer, *fonts_, desktop_.UiScale(), double_picture);
       created->borderless = form->Borderless();
       created->caption = form->Caption();
-      if (xfd_ < 0) xfd_ = X11ConnectionFd(created->window);
+      if (xfd_ < 0) xfd_ = X11Connection(created->window, &xdisplay_);
       w = created.get();
       windows_[form] = std::move(created);
       form->ClearWindowDirty();
@@ -302,8 +322,10 @@ void Backend::Sync() {
       ApplyWindow(*form, *w);
     }
     if (!form->Visible() || form->Minimized() || !w) {
-      // Nothing to draw now; showing or restoring redraws everything.
-      form->ClearDirty();
+      // Nothing to draw now; showing or restoring redraws everything. (A
+      // widget marks its form when it changes: a clean form has nothing to
+      // clear, and the hidden dialogs are not walked on every wakeup.)
+      if (form->Dirty()) form->ClearDirty();
       form->ClearWindowDirty();
       continue;
     }
@@ -379,10 +401,27 @@ void Backend::Draw(ui::Form& form, Window& w) {
   const ui::Widget* hovered = desktop_.Hovered();
   bool tip = tipShown_ && tipForm_ == &form && hovered && tipFor_ == hovered;
   w.painter->SetTooltip(tip ? hovered->ToolTipText() : std::string(), mouseX_ + 2, mouseY_ + 20);
+  const uint64_t t0 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
   w.painter->Paint(form, focusedHere ? composition_ : std::string());
+  const uint64_t t1 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
   SDL_RenderPresent(w.renderer);
+  if (frameLog_) LogPresent(form, t0, t1);
   w.painter->Sweep();
   form.ClearDirty();
+}
+
+void Backend::LogPresent(const ui::Form& form, uint64_t startCounter, uint64_t paintedCounter) {
+  const double perUs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1e6;
+  const double us = static_cast<double>(SDL_GetPerformanceCounter() - startCounter) / perUs;
+  const double paintUs = static_cast<double>(paintedCounter - startCounter) / perUs;
+  if (presented_.insert(form.Name()).second) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::fprintf(frameLog_, "present %s %lld\n", form.Name().c_str(),
+                 static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000);
+  }
+  std::fprintf(frameLog_, "paint %s %.0f %.0f\n", form.Name().c_str(), us, paintUs);
+  std::fflush(frameLog_);
 }
 
 void Backend::UpdateTextInput() {
@@ -392,7 +431,12 @@ void Backend::UpdateTextInput() {
   if (want) {
     ui::Rect r = focused->FormBounds();
     SDL_Rect rect{ToScreen(r.x), ToScreen(r.y), ToScreen(r.w), ToScreen(r.h)};
-    SDL_SetTextInputRect(&rect);
+    // Told to the input method only when it moved: this runs on every wakeup.
+    const std::array<int, 4> now{rect.x, rect.y, rect.w, rect.h};
+    if (!textInputOn_ || now != textRect_) {
+      textRect_ = now;
+      SDL_SetTextInputRect(&rect);
+    }
   }
   if (want == textInputOn_ && SDL_IsTextInputActive() == (want ? SDL_TRUE : SDL_FALSE)) return;
   textInputOn_ = want;

@@ -8,11 +8,14 @@
 // Only this folder includes SDL.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/loop.h"
@@ -57,7 +60,9 @@ class Backend final : public EventSource {
   // EventSource
   int Fd() const override;
   int MaxWaitMs() const override;
-  void Dispatch() override;
+  // Called directly (tests), it pumps SDL as the loop does when the
+  // connection is readable.
+  void Dispatch(bool readable = true) override;
 
   // Applies window changes and redraws dirty forms now.
   void Sync();
@@ -80,6 +85,7 @@ class Backend final : public EventSource {
   void HandleEvent(const SDL_Event& e);
   void ApplyWindow(ui::Form& form, Window& w);
   void Draw(ui::Form& form, Window& w);
+  void LogPresent(const ui::Form& form, uint64_t startCounter, uint64_t paintedCounter);
   void UpdateTextInput();
   void UpdateHover(ui::Form& form, int x, int y);
   // Milliseconds until a pending tooltip is due, or -1 when none is pending.
@@ -96,8 +102,18 @@ class Backend final : public EventSource {
   bool started_ = false;
   bool headless_ = false;
   int xfd_ = -1;
+  void* xdisplay_ = nullptr;   // the X11 Display of xfd_
+  uint32_t lastPump_ = 0;      // SDL_GetTicks() of the last SDL_PumpEvents
+  uint32_t lastReadable_ = 0;  // ... and of the last wakeup by the connection
+  // TARNEL_FRAME_LOG: a file that gets one line per present ("present FORM
+  // MICROSECONDS_SINCE_EPOCH" the first time a form is shown, "paint FORM
+  // MICROSECONDS DRAWING_MICROSECONDS" for what each drawing took with its
+  // present, and without), for the performance script.
+  std::FILE* frameLog_ = nullptr;
+  std::set<std::string> presented_;
   std::string composition_;
   bool textInputOn_ = false;
+  std::array<int, 4> textRect_{};  // the text input rectangle last given to SDL
   // Tooltip and pointer of the widget under the mouse. tipFor_ is compared
   // with the desktop's hovered widget, never dereferenced on its own.
   const void* tipFor_ = nullptr;

@@ -198,7 +198,7 @@ TEST(LoopReal, WatchAskingForNothingDoesNotSpin) {
   loop.ChangeWatch(id, WatchEvents{});
   struct Counter : EventSource {
     int Fd() const override { return fd; }
-    void Dispatch() override { ++iterations; }
+    void Dispatch(bool) override { ++iterations; }
     int fd = -1;
     int iterations = 0;
   } counter;
@@ -214,6 +214,40 @@ TEST(LoopReal, WatchAskingForNothingDoesNotSpin) {
   close(p[0]);
   close(q[0]);
   close(q[1]);
+}
+
+// A source is told whether its own descriptor woke the loop, so it can leave
+// the descriptor alone on the wakeups of timers (the display connection is
+// then not read 20 times a second for nothing).
+TEST(LoopReal, SourceLearnsWhetherItsDescriptorIsReadable) {
+  Loop loop;
+  struct Source : EventSource {
+    int Fd() const override { return fd; }
+    void Dispatch(bool readable) override { seen.push_back(readable); }
+    int fd = -1;
+    std::vector<bool> seen;
+  } source;
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  source.fd = p[0];
+  loop.AddSource(&source);
+  Timer t(loop, {}, 1);
+  t.SetEnabled(true);
+  loop.RunOnce(20);  // woken by the timer only
+  ASSERT_FALSE(source.seen.empty());
+  EXPECT_FALSE(source.seen.back());
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  loop.RunOnce(20);
+  EXPECT_TRUE(source.seen.back());
+  char c;
+  ASSERT_EQ(read(p[0], &c, 1), 1);
+  source.fd = -1;  // no descriptor this time: never "readable"
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  loop.RunOnce(0);
+  EXPECT_FALSE(source.seen.back());
+  loop.RemoveSource(&source);
+  close(p[0]);
+  close(p[1]);
 }
 
 TEST(LoopReal, RunSleepsUntilTheTimerAndQuits) {
@@ -249,7 +283,7 @@ TEST(LoopVirtual, RunJumpsFromDeadlineToDeadline) {
 class CountingSource : public EventSource {
  public:
   int Fd() const override { return fd; }
-  void Dispatch() override { ++calls; }
+  void Dispatch(bool) override { ++calls; }
   int fd = -1;
   int calls = 0;
 };
