@@ -208,6 +208,21 @@ std::string classIniFile::GetIniKey(const std::string& section, const std::strin
   return ValueIn(ReadDoc(MapSeparators(INIFileName), &readError), section, key);
 }
 
+struct IniSnapshot::Parsed {
+  Doc doc;
+};
+
+IniSnapshot::IniSnapshot(const classIniFile& file) : parsed_(std::make_unique<Parsed>()) {
+  bool readError = false;
+  parsed_->doc = ReadDoc(MapSeparators(file.INIFileName), &readError);
+}
+
+IniSnapshot::~IniSnapshot() = default;
+
+std::string IniSnapshot::GetIniKey(const std::string& section, const std::string& key) const {
+  return ValueIn(parsed_->doc, section, key);
+}
+
 std::string IniValueInText(std::string_view gbkFile, const std::string& section, const std::string& key) {
   return ValueIn(ParseDoc(gbkFile), section, key);
 }

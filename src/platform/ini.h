@@ -6,6 +6,7 @@
 // rename, so a reader never sees half a file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,23 @@ class classIniFile {
   bool DelIniKey(const std::string& section, const std::string& key);
   // Removes the section with all its keys.
   bool DelIniSec(const std::string& section);
+};
+
+// The file read and parsed once, for a reader that looks up many keys of it
+// together (one game of the records file is about a hundred keys; reading
+// the whole file again for each made a long file's game slow to show). Gives
+// what GetIniKey gives for a file that does not change meanwhile.
+class IniSnapshot {
+ public:
+  explicit IniSnapshot(const classIniFile& file);
+  ~IniSnapshot();
+  IniSnapshot(const IniSnapshot&) = delete;
+  IniSnapshot& operator=(const IniSnapshot&) = delete;
+  std::string GetIniKey(const std::string& section, const std::string& key) const;
+
+ private:
+  struct Parsed;
+  std::unique_ptr<Parsed> parsed_;
 };
 
 // GetIniKey on the bytes of a file held in memory.

@@ -94,7 +94,7 @@ bool SaveGameRecord(Client& c, int n) {
 
 void LoadGameRecord(Client& c, int n) {
   if (n == 0 || RecordsFilePath(c).empty()) return;
-  const platform::classIniFile ini = RecordsFile(c);
+  const platform::IniSnapshot ini(RecordsFile(c));
   const std::string section = SectionName(n);
   // Every saved game has the count of State(0). Without it the file lost
   // the game (a directory or an unwritable folder in its place, a file

@@ -103,6 +103,21 @@ TEST_F(IniTest, ReadsAFileWrittenOnWindowsAndKeepsItsForm) {
   EXPECT_EQ(FileBytes(), expect);
 }
 
+TEST_F(IniTest, SnapshotReadsWhatGetIniKeyReadsAtTheTimeItWasTaken) {
+  EXPECT_EQ(IniSnapshot(ini).GetIniKey("s", "k"), "");  // no file yet
+  WriteFile("[Game1]\r\n" + Utf8ToGbk("Name=张三") + "\r\n  Score = 100  \r\nscore=duplicate\r\n[x]\r\nk=" +
+            std::string(1500, 'a') + "\r\n");
+  const IniSnapshot snap(ini);
+  const std::pair<const char*, const char*> keys[] = {
+      {"game1", "NAME"}, {"GAME1", "score"}, {"x", "k"}, {"x", "none"}, {"none", "k"}};
+  for (const auto& [section, key] : keys)
+    EXPECT_EQ(snap.GetIniKey(section, key), ini.GetIniKey(section, key)) << section << "/" << key;
+  // Later changes to the file are not in a snapshot taken before them.
+  ASSERT_TRUE(ini.WriteIniKey("game1", "score", "200"));
+  EXPECT_EQ(snap.GetIniKey("game1", "score"), "100");
+  EXPECT_EQ(IniSnapshot(ini).GetIniKey("game1", "score"), "200");
+}
+
 TEST_F(IniTest, LineBreakInAValueCannotAddAKeyOrASection) {
   ASSERT_TRUE(ini.WriteIniKey("s", "k", "v\r\n[evil]\r\nx=1\nk2=2\rk3=3"));
   EXPECT_EQ(ini.GetIniKey("evil", "x"), "");
