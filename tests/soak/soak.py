@@ -34,6 +34,7 @@ use.
 """
 
 import argparse
+import atexit
 import glob
 import json
 import os
@@ -99,7 +100,11 @@ class Automation:
 
 
 class Proc:
-    """A child whose output goes to a file, read back line by line."""
+    """A child in a process group of its own, its output going to a file read
+    back line by line. Whatever is still running when the script ends (an
+    early exit on an error included) is killed with its group."""
+
+    running = []
 
     def __init__(self, argv, logpath, env=None, stdin=subprocess.DEVNULL):
         self.logpath = logpath
@@ -107,6 +112,16 @@ class Proc:
         self.p = subprocess.Popen(argv, stdout=self.logfile, stderr=subprocess.STDOUT, env=env,
                                   stdin=stdin, start_new_session=True)
         self.offset, self.pending = 0, b""
+        Proc.running.append(self)
+
+    @staticmethod
+    def kill_all():
+        for proc in Proc.running:
+            if proc.p.poll() is None:
+                try:
+                    os.killpg(proc.p.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
 
     def new_lines(self):
         with open(self.logpath, "rb") as f:
@@ -411,8 +426,6 @@ def main():
                 break
             time.sleep(0.2)
         client_games[s.name] = st.get("g_nGameCount")
-    if 10 not in seats[0].rss:
-        sample(10)
     if games not in seats[0].rss:
         sample(games)
 
@@ -479,9 +492,10 @@ def main():
     print(f"sanitizer reports {len(reports)}" + (f": {', '.join(n for n, _ in reports)}" if reports else ""))
     for s in seats:
         a, b = s.rss.get(10, {}), s.rss.get(games, {})
-        growth = (b.get("VmRSS", 0) - a.get("VmRSS", 0)) if a and b else None
-        print(f"{s.name} RSS kB      game 10: {a.get('VmRSS')} (peak {a.get('VmHWM')}), game {games}: "
-              f"{b.get('VmRSS')} (peak {b.get('VmHWM')}), growth {growth}")
+        growth = (b.get("VmRSS", 0) - a.get("VmRSS", 0)) if a and b and games > 10 else None
+        first = f"game 10: {a.get('VmRSS')} (peak {a.get('VmHWM')}), " if games > 10 else ""
+        print(f"{s.name} RSS kB      {first}game {games}: {b.get('VmRSS')} (peak {b.get('VmHWM')})"
+              + (f", growth {growth}" if growth is not None else ""))
         report["rss_kb"][s.name]["growth"] = growth
     print(f"driver            {json.dumps(report['driver'])}")
     if stop_reason:
@@ -505,4 +519,5 @@ def main():
 
 
 if __name__ == "__main__":
+    atexit.register(Proc.kill_all)
     sys.exit(main())
