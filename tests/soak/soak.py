@@ -162,13 +162,15 @@ def status_text(code):
 
 
 def memory(pid):
-    """VmRSS and VmHWM of a process in kB."""
+    """VmRSS and VmHWM of a process in kB, and the resident memory split into
+    anonymous (heap, stacks) and file-backed pages (code and data of the
+    program and its libraries, first touched when a path first runs)."""
     out = {}
     try:
         with open(f"/proc/{pid}/status") as f:
             for line in f:
                 k, _, v = line.partition(":")
-                if k in ("VmRSS", "VmHWM"):
+                if k in ("VmRSS", "VmHWM", "RssAnon", "RssFile"):
                     out[k] = int(v.split()[0])
     except OSError:
         pass
@@ -496,6 +498,9 @@ def main():
         first = f"game 10: {a.get('VmRSS')} (peak {a.get('VmHWM')}), " if games > 10 else ""
         print(f"{s.name} RSS kB      {first}game {games}: {b.get('VmRSS')} (peak {b.get('VmHWM')})"
               + (f", growth {growth}" if growth is not None else ""))
+        for label, m in ((10, a), (games, b)):
+            if m and (label != 10 or games > 10):
+                print(f"  game {label}: anonymous {m.get('RssAnon')}, file-backed {m.get('RssFile')}")
         report["rss_kb"][s.name]["growth"] = growth
     print(f"driver            {json.dumps(report['driver'])}")
     if stop_reason:
