@@ -317,7 +317,11 @@ void PlayerInfo(Client& c, const Msg& msg) {
   // 4. A message without a valid seat changes nothing that needs a seat.
   const int p = table::Position(c, msg[226] & 0x0F);
   if (p < 0) return;
-  if (p == 0) c.g_AnNiuState[2] = 0;
+  // The server sends every record again after a game; when the player's own
+  // ready went out before it was read (a quick 继续, or the ready clock), the
+  // button stays pressed: a second ready would be refused by the server,
+  // which drops a connection after enough refusals.
+  if (p == 0 && !c.g_bReady) c.g_AnNiuState[2] = 0;
   // 5.
   // A table has four seats: repeated information for a seated player does
   // not count a fifth one (the four-player steps below look for exactly 4).

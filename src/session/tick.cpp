@@ -164,6 +164,7 @@ void ReadyClockStep(Client& c) {
     ready[6] = c.custom[0].seat;
     ready[15] = 1;
     SendMsg(c, ready);
+    c.g_bReady = true;
     if (c.g_bShuffling && c.g_bShuffle) {
       protocol::StartShuffleDisplay(c);
       c.g_bShuffling = false;

@@ -113,6 +113,45 @@ TEST_F(SeatingTest, StartPressedBeforeTheOtherRecordsAreReadKeepsThem) {
   EXPECT_EQ(c().MainForm.Nid[2]->Caption(), "[群] 卡罗");
 }
 
+// After a game the server sends every player's record again. A ready that
+// went out before the player's own record was read (继续 pressed at once, or
+// the ready clock ran out) must stay the only one: the record may not make
+// the start button send a second, which the server refuses.
+TEST_F(SeatingTest, OwnRecordAfterTheReadyDoesNotArmASecondReady) {
+  auto readiesSent = [&] {
+    EXPECT_FALSE(t.Ticks(4).has_value());
+    const auto sent = t.socket.TakeSent();
+    int n = 0;
+    for (size_t i = 0; i + 272 <= sent.size(); i += 272)
+      if (sent[i + 3] == 16 && sent[i + 15] == 1) ++n;
+    return n;
+  };
+  auto pressStart = [&] { ASSERT_FALSE(t.Catch([&] { c().MainForm.AnNiu[2]->on_click(); }).has_value()); };
+  SeatFour();
+  ASSERT_EQ(c().g_AnNiuState[2], 0);
+  readiesSent();
+  // By the button.
+  pressStart();
+  EXPECT_EQ(readiesSent(), 1);
+  ASSERT_FALSE(Dispatch(Table()[0].Build()).has_value());
+  EXPECT_EQ(c().g_AnNiuState[2], 1);
+  pressStart();
+  EXPECT_EQ(readiesSent(), 0);
+  // By the ready clock, after a settlement armed the button again (what its
+  // last step clears).
+  c().g_bReady = false;
+  c().g_AnNiuState[2] = 0;
+  c().g_bTableCleared = false;
+  c().Ready_Flag = true;
+  c().g_nClock = 0;
+  c().tickCount[7] = 0;
+  ASSERT_FALSE(t.Ticks(20).has_value());
+  EXPECT_EQ(readiesSent(), 1);
+  ASSERT_FALSE(Dispatch(Table()[0].Build()).has_value());
+  pressStart();
+  EXPECT_EQ(readiesSent(), 0);
+}
+
 TEST_F(SeatingTest, FourPlayersFromAFreshStartFillTheirPanels) {
   t.lobby.posted.clear();
   SeatFour();
