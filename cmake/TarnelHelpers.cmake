@@ -65,8 +65,9 @@ endfunction()
 
 # tarnel_add_fuzzer(NAME SOURCES ... LIBS ...): with TARNEL_FUZZ a libFuzzer
 # binary; otherwise the same entry point linked with a small driver that
-# replays pseudo-random inputs, registered as a test so the ordinary and the
-# sanitizer builds exercise every fuzz target too.
+# replays the target's kept corpus (corpus/NAME/ beside its CMakeLists.txt,
+# when there is one) and pseudo-random inputs, registered as a test so the
+# ordinary and the sanitizer builds exercise every fuzz target too.
 function(tarnel_add_fuzzer name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -77,7 +78,11 @@ function(tarnel_add_fuzzer name)
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
     if(TARNEL_TESTS)
-      add_test(NAME fuzz_replay.${name} COMMAND ${name} --iterations 3000)
+      set(corpus)
+      if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+        set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+      endif()
+      add_test(NAME fuzz_replay.${name} COMMAND ${name} --check-reset --iterations 3000 ${corpus})
       set_tests_properties(fuzz_replay.${name} PROPERTIES
         ENVIRONMENT "${TARNEL_TEST_ENV}")
     endif()
