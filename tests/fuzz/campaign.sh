@@ -52,7 +52,7 @@ for t in "${targets[@]}"; do
   [ -x "$exe" ] || { echo "$t: not built ($exe)" >&2; continue; }
   keep=$(corpus_of "$t")
   work=$out/$t
-  rm -rf "$work/queue" "$work/merged"
+  rm -rf "$work/merged"
   mkdir -p "$keep" "$work/queue" "$work/merged" "$work/artifacts"
   start=$(date +%s)
   nice -n "$NICE" "$exe" -runs="$RUNS" -max_total_time="$TIME" -timeout=10 -rss_limit_mb=3072 \
@@ -62,9 +62,11 @@ for t in "${targets[@]}"; do
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/run.log" | tail -1)
   findings=$(find "$work/artifacts" -type f | wc -l)
-  # The kept corpus becomes the smallest set of inputs with the coverage of
-  # the kept corpus and the run's finds together.
-  nice -n "$NICE" "$exe" -set_cover_merge=1 "$work/merged" "$keep" "$work/queue" >"$work/merge.log" 2>&1 &&
+  # The kept corpus becomes a small set of inputs with the edges of the kept
+  # corpus and the run's finds together (hit counts left out, or the set
+  # grows to hundreds of files).
+  nice -n "$NICE" "$exe" -set_cover_merge=1 -use_counters=0 "$work/merged" "$keep" "$work/queue" \
+    >"$work/merge.log" 2>&1 &&
     { rm -f "$keep"/*; cp "$work/merged"/* "$keep"/ 2>/dev/null; }
   kept=$(find "$keep" -type f | wc -l)
   row=$(printf '%s\t%s\t%s\t%s\t%s\t%s\t%s' "$t" "${execs:-?}" "${rate:-?}" "${secs}s" "$findings" "$kept" "$status")

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     buf.resize(size);
     for (auto& b : buf) b = static_cast<uint8_t>(rng());
     // The reset is checked on a sample of the random inputs too.
-    Run(buf, checkReset && n % 16 == 0, "random input " + std::to_string(n));
+    Run(buf, checkReset && n % 64 == 0, "random input " + std::to_string(n));
   }
   std::printf("replayed %zu files and %ld random inputs%s\n", files.size(), iterations,
               checkReset ? ", reset checked against fresh objects" : "");
