@@ -5,7 +5,9 @@
 # repository, then merges what the run found back into that corpus, reduced to
 # a small set with the same coverage. Prints one line per target: executions,
 # executions per second, time and findings (crash, leak, time-out and
-# out-of-memory inputs, kept under build-fuzz/campaign/<target>/).
+# out-of-memory inputs, kept under build-fuzz/campaign/<target>/). The
+# machine may be shared: executions per second of processor time are given
+# beside the wall-clock rate.
 #
 #   tests/fuzz/campaign.sh                       # every target, 10^7 runs or 30 min
 #   RUNS=100000 TIME=60 tests/fuzz/campaign.sh fuzz_gif rules_fuzz
@@ -55,11 +57,18 @@ for t in "${targets[@]}"; do
   rm -rf "$work/merged"
   mkdir -p "$keep" "$work/queue" "$work/merged" "$work/artifacts"
   start=$(date +%s)
-  nice -n "$NICE" "$exe" -runs="$RUNS" -max_total_time="$TIME" -timeout=10 -rss_limit_mb=3072 \
-    -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/queue" "$keep" >"$work/run.log" 2>&1
+  # Inputs may grow to 16 whole messages from the start (the message
+  # targets read 272 bytes at a time).
+  TIMEFORMAT='%U %S'
+  { time nice -n "$NICE" "$exe" -runs="$RUNS" -max_total_time="$TIME" -timeout=10 -rss_limit_mb=3072 \
+      -max_len=4353 -len_control=0 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+      "$work/queue" "$keep" >"$work/run.log" 2>&1; } 2>"$work/cpu"
   status=$?
   secs=$(($(date +%s) - start))
+  read -r user sys <"$work/cpu"
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", u + s }')
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log" | tail -1)
+  per_cpu=$(awk -v e="${execs:-0}" -v c="$cpu" 'BEGIN { printf "%d", c > 0 ? e / c : 0 }')
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/run.log" | tail -1)
   findings=$(find "$work/artifacts" -type f | wc -l)
   # The kept corpus becomes a small set of inputs with the edges of the kept
@@ -69,15 +78,16 @@ for t in "${targets[@]}"; do
     >"$work/merge.log" 2>&1 &&
     { rm -f "$keep"/*; cp "$work/merged"/* "$keep"/ 2>/dev/null; }
   kept=$(find "$keep" -type f | wc -l)
-  row=$(printf '%s\t%s\t%s\t%s\t%s\t%s\t%s' "$t" "${execs:-?}" "${rate:-?}" "${secs}s" "$findings" "$kept" "$status")
+  row=$(printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s' "$t" "${execs:-?}" "${rate:-?}" "$per_cpu" "${secs}s" "$findings" \
+    "$kept" "$status")
   rows+=("$row")
   printf '%s\t%s\n' "$(date -u +%FT%TZ)" "$row" >>"$out/results.tsv"
   echo "$row"
 done
 
 echo
-printf '%-24s %12s %8s %8s %9s %7s\n' target execs exec/s time findings corpus
+printf '%-24s %12s %8s %10s %8s %9s %7s\n' target execs exec/s exec/CPU-s time findings corpus
 for r in "${rows[@]}"; do
-  IFS=$'\t' read -r t e r2 s f k _ <<<"$r"
-  printf '%-24s %12s %8s %8s %9s %7s\n' "$t" "$e" "$r2" "$s" "$f" "$k"
+  IFS=$'\t' read -r t e r2 c s f k _ <<<"$r"
+  printf '%-24s %12s %8s %10s %8s %9s %7s\n' "$t" "$e" "$r2" "$c" "$s" "$f" "$k"
 done
