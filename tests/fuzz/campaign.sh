@@ -57,18 +57,18 @@ for t in "${targets[@]}"; do
   rm -rf "$work/merged"
   mkdir -p "$keep" "$work/queue" "$work/merged" "$work/artifacts"
   start=$(date +%s)
-  # Inputs may grow to 16 whole messages from the start (the message
-  # targets read 272 bytes at a time).
+  # Inputs may grow to 16 whole messages (the message targets read 272
+  # bytes at a time).
   TIMEFORMAT='%U %S'
   { time nice -n "$NICE" "$exe" -runs="$RUNS" -max_total_time="$TIME" -timeout=10 -rss_limit_mb=3072 \
-      -max_len=4353 -len_control=0 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+      -max_len=4353 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
       "$work/queue" "$keep" >"$work/run.log" 2>&1; } 2>"$work/cpu"
   status=$?
   secs=$(($(date +%s) - start))
   read -r user sys <"$work/cpu"
   cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", u + s }')
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log" | tail -1)
-  per_cpu=$(awk -v e="${execs:-0}" -v c="$cpu" 'BEGIN { printf "%d", c > 0 ? e / c : 0 }')
+  per_cpu=$(awk -v e="${execs:-0}" -v c="$cpu" 'BEGIN { printf "%d", (c > 0 ? e / c : 0) }')
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/run.log" | tail -1)
   findings=$(find "$work/artifacts" -type f | wc -l)
   # The kept corpus becomes a small set of inputs with the edges of the kept
@@ -88,6 +88,6 @@ done
 echo
 printf '%-24s %12s %8s %10s %8s %9s %7s\n' target execs exec/s exec/CPU-s time findings corpus
 for r in "${rows[@]}"; do
-  IFS=$'\t' read -r t e r2 c s f k _ <<<"$r"
+  IFS=$'\t' read -r t e r2 c s f k _ <<<"${r//$'\t'$'\t'/$'\t'-$'\t'}"
   printf '%-24s %12s %8s %10s %8s %9s %7s\n' "$t" "$e" "$r2" "$c" "$s" "$f" "$k"
 done
