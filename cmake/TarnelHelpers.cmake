@@ -63,12 +63,18 @@ function(tarnel_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
 endfunction()
 
-# tarnel_add_fuzzer(NAME SOURCES ... LIBS ...): with TARNEL_FUZZ a libFuzzer
+# tarnel_add_fuzzer(NAME SOURCES ... LIBS ... [ITERATIONS n]): with TARNEL_FUZZ a libFuzzer
 # binary; otherwise the same entry point linked with a small driver that
-# replays pseudo-random inputs, registered as a test so the ordinary and the
-# sanitizer builds exercise every fuzz target too.
+# replays the target's kept corpus (corpus/NAME/ beside its CMakeLists.txt,
+# when there is one) and pseudo-random inputs, registered as a test so the
+# ordinary and the sanitizer builds exercise every fuzz target too. The
+# random inputs (3000 unless ITERATIONS says) are fewer where an input is
+# costly (a whole client per input): the kept corpus carries the depth.
 function(tarnel_add_fuzzer name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "ITERATIONS" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_ITERATIONS)
+    set(A_ITERATIONS 3000)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
@@ -77,7 +83,11 @@ function(tarnel_add_fuzzer name)
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
     if(TARNEL_TESTS)
-      add_test(NAME fuzz_replay.${name} COMMAND ${name} --iterations 3000)
+      set(corpus)
+      if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+        set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+      endif()
+      add_test(NAME fuzz_replay.${name} COMMAND ${name} --check-reset --iterations ${A_ITERATIONS} ${corpus})
       set_tests_properties(fuzz_replay.${name} PROPERTIES
         ENVIRONMENT "${TARNEL_TEST_ENV}")
     endif()

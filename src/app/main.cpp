@@ -46,11 +46,7 @@ class ForwardingMessageBoxes final : public platform::MessageBoxes {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
+  const std::string commandLine = platform::JoinArguments(argc, argv);
   // The second launch field is the account password: read, then gone from
   // /proc/PID/cmdline.
   platform::ScrubLaunchField(argc, argv, 1);

@@ -4,6 +4,15 @@
 
 namespace platform {
 
+std::string JoinArguments(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
 void ScrubLaunchField(int argc, char** argv, int field) {
   int f = 0;
   for (int i = 1; i < argc; ++i) {

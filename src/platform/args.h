@@ -4,7 +4,13 @@
 // from its own argument memory.
 #pragma once
 
+#include <string>
+
 namespace platform {
+
+// The launch line: argv[1..argc-1] joined by single blanks (the lobby
+// usually passes one argument).
+std::string JoinArguments(int argc, const char* const* argv);
 
 // Removes the text of field `field` (fields closed by '$', counted from 0
 // over argv[1..argc-1] joined by single blanks, as the launch line is read)

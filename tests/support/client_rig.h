@@ -69,6 +69,9 @@ class ClientRig {
     s.programFolder = folder;
     s.runtimeFolder = folder;
     client = std::make_unique<session::Client>(std::move(s));
+    // The voice choice draws from this generator; a fixed seed makes a run
+    // (and a fuzz input that fails) repeat exactly.
+    client->media.random.seed(20261213);
   }
   ~ClientRig() {
     client.reset();

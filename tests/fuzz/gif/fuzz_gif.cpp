@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.canvasFromFrames = mode & 0x20;
   o.skipImagesWithoutData = mode & 0x40;
   o.firstRestorePreviousAsNone = mode & 0x80;
-  // Smaller limits keep each run quick; the limits themselves are exercised.
-  o.maxCanvasPixels = 1u << 20;
-  o.maxTotalBytes = 1u << 26;
+  // Smaller limits keep each run quick (a frame's pixels are cleared and
+  // copied whole, so a large canvas costs an input milliseconds); the limits
+  // themselves are exercised, and more often.
+  o.maxCanvasPixels = 1u << 16;
+  o.maxTotalBytes = 1u << 22;
   switch (mode & 3) {
     case 0:
       Check(platform::gif::Decode({rest, n}, o));

@@ -5,6 +5,7 @@
 // inside their lists).
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -64,11 +65,15 @@ const char* kActions[] = {"down", "up", "move", "x", "restore", "minimize", "act
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Table* t = new Table;  // one table across inputs: state carries over like a long session
+  // A table of its own per input, so a failing input fails the same way alone.
+  auto table = std::make_unique<Table>();
+  Table* t = table.get();
   size_t pos = 0;
   auto byte = [&]() -> uint8_t { return pos < size ? data[pos++] : 0; };
-  // A handful of requests per input keeps the replay in the test suite quick.
-  for (int requests = 0; pos < size && requests < 12; ++requests) {
+  // Up to 32 requests per input: long enough for sequences (a click that
+  // hides a button, then a key on the focused box), short enough for a quick
+  // replay in the test suite.
+  for (int requests = 0; pos < size && requests < 32; ++requests) {
     std::string line;
     uint8_t mode = byte();
     if (mode % 4 == 0) {
