@@ -13,7 +13,7 @@
 #include "protocol/table_state.h"
 #include "rules/card.h"
 #include "session/client.h"
-#include "support/client_rig.h"
+#include "support/seated_rig.h"
 #include "support/msg_builders.h"
 
 namespace {
@@ -22,27 +22,10 @@ using testing_client::Make;
 
 // Seated at seat 1 with three others and dealt ten cards; `play` is an
 // opponent's play of three cards with a wild card.
-struct Table : testing_client::ClientRig {
+struct Table : testing_client::SeatedRig {
   protocol::Msg play = Make(6, 2);
-  Table() : ClientRig({.loadDesignPicture = media::DecodeDesignPicture}) {
-    Start();
-    protocol::Msg reply = Make(18, 0);
-    reply[15] = 1;
-    reply[11] = 15;
-    protocol::Dispatch(*client, reply);
-    for (uint8_t seat : {1, 2, 4, 8}) {
-      protocol::Msg p = Make(20, 1);
-      p[168] = static_cast<uint8_t>('a' + seat);
-      p[226] = seat;
-      protocol::Dispatch(*client, p);
-    }
-    static constexpr int kRanks[10] = {3, 5, 6, 7, 7, 9, 11, 12, 13, 15};
-    for (int k = 0; k < 10; ++k) {
-      protocol::Msg m = Make(1, 1);
-      const rules::CardCode code = rules::MakeCard(kRanks[k], 1 << (k % 4), k == 5, k + 1);
-      for (int b = 0; b < 4; ++b) m[16 + b] = static_cast<uint8_t>(code >> (8 * b));
-      protocol::Dispatch(*client, m);
-    }
+  Table() {
+    Deal();
     play[11] = 4;
     play[15] = 2;
     play[17] = 3;
