@@ -7,7 +7,8 @@ Run by run.sh (which builds what it needs); see the README's "Performance".
              window and one line of Chinese), under Xvfb and under SDL's
              dummy driver; the median of --runs runs, started alternately.
   idle       CPU of a client seated alone at a table (no game can start)
-             over --idle-seconds under Xvfb with openbox, from utime+stime in
+             over --idle-seconds under Xvfb with openbox, once the table has
+             drawn what seating brings and gone quiet, from utime+stime in
              /proc/PID/stat (and the threads' schedstat for the fraction of a
              tick), beside the anchor waiting on events over the same
              seconds; then the system calls a second, from strace -c.
@@ -189,6 +190,28 @@ class Run:
         raise SystemExit(f"perf: no first frame of {form} in {timeout} s")
 
     @staticmethod
+    def paints(frame_log):
+        if not os.path.exists(frame_log):
+            return 0
+        with open(frame_log) as f:
+            return sum(1 for line in f if line.startswith("paint "))
+
+    def wait_quiet(self, frame_logs, settle, quiet, timeout=120):
+        """Returns once `settle` seconds have passed and no frame log has
+        grown for `quiet` seconds."""
+        start = time.monotonic()
+        last = [self.paints(f) for f in frame_logs]
+        changed = start
+        while time.monotonic() - start < timeout:
+            time.sleep(0.25)
+            now = [self.paints(f) for f in frame_logs]
+            if now != last:
+                last, changed = now, time.monotonic()
+            if time.monotonic() - start >= settle and time.monotonic() - changed >= quiet:
+                return
+        raise SystemExit("perf: the table never went quiet")
+
+    @staticmethod
     def status_kb(pid, key):
         with open(f"/proc/{pid}/status") as f:
             for line in f:
@@ -291,7 +314,13 @@ class Run:
         ticker, frames = self.start_anchor("xvfb", "idle-ticker", tick_ms=50)
         self.wait_present(frames, "anchor")
         pids["ticker"] = self.t0("idle-ticker")[1]
-        time.sleep(5)  # past the start-up's own work
+        # Idle means between events: the window opens once the table has
+        # drawn what seating brings (the start button comes some seconds
+        # after the seat) and nothing has been painted for a while. Paints
+        # inside the window are counted and reported.
+        frame_logs = {name: log for name, (_, log, _) in clients.items()}
+        self.wait_quiet(frame_logs.values(), settle=20, quiet=5)
+        paints0 = {n: self.paints(f) for n, f in frame_logs.items()}
         ticks0 = {n: self.cpu_ticks(p) for n, p in pids.items()}
         ns0 = {n: self.cpu_ns(p) for n, p in pids.items()}
         wall0 = time.monotonic()
@@ -299,9 +328,12 @@ class Run:
         wall = time.monotonic() - wall0
         out = {}
         for n, p in pids.items():
+            if n in frame_logs:
+                out.setdefault(n, {})["paints"] = self.paints(frame_logs[n]) - paints0[n]
             ticks = self.cpu_ticks(p) - ticks0[n]
             ns = self.cpu_ns(p) - ns0[n]
-            out[n] = {"stat_pct": 100.0 * ticks / CLK_TCK / wall, "sched_pct": 100.0 * ns / 1e9 / wall}
+            out.setdefault(n, {}).update({"stat_pct": 100.0 * ticks / CLK_TCK / wall,
+                                          "sched_pct": 100.0 * ns / 1e9 / wall})
         if shutil.which("strace"):
             for n, p in pids.items():
                 out[n]["syscalls_per_s"] = self.strace_rate(p, 10)
@@ -457,7 +489,7 @@ def main():
             if name in i:
                 c, a = i[name], i["anchor"]
                 label = "idle CPU, seated, Xvfb + openbox" + (" (--before binary)" if name == "before" else "")
-                rows.append((f"{label}, {i['seconds']} s, stat (schedstat)",
+                rows.append((f"{label}, {i['seconds']} s ({c.get('paints', 0)} paints), stat (schedstat)",
                              f"{c['stat_pct']:.3f} % ({c['sched_pct']:.3f} %)",
                              f"{a['stat_pct']:.3f} % ({a['sched_pct']:.3f} %)", "-", "<= 0.2 %"))
                 if "syscalls_per_s" in c:
