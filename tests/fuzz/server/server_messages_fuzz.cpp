@@ -21,9 +21,11 @@ namespace {
 const server::Accounts& FuzzAccounts() {
   static const server::Accounts acc = [] {
     server::Accounts a;
-    // A cheap hash method keeps each input fast; the server checks it the same way.
+    // The cheapest hash method libcrypt still reads (traditional DES, about
+    // 5 us against 230 us for the least SHA-256 rounds): every login and
+    // reconnection in an input checks it. The server checks it the same way.
     crypt_data data{};
-    a.AddHash("fuzz", crypt_r("pw", "$5$rounds=1000$fuzzsalt$", &data));
+    a.AddHash("fuzz", crypt_r("pw", "fz", &data));
     return a;
   }();
   return acc;
