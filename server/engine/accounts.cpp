@@ -79,11 +79,20 @@ bool Accounts::Check(std::string_view name, std::string_view password) const {
   auto it = hashes_.find(std::string(name));
   if (it == hashes_.end()) {
     // Same work for an unknown name, so the reply time does not reveal it.
-    static const std::string dummy = HashPassword("x");
-    VerifyPassword(password, dummy);
+    VerifyPassword(password, DecoyHash());
     return false;
   }
   return VerifyPassword(password, it->second);
+}
+
+const std::string& Accounts::DecoyHash() const {
+  // A stored hash carries its method, cost and salt: checking against it
+  // costs what a known name costs. A fresh hash of the preferred method only
+  // when nothing is stored (a list of older or cheaper hashes would otherwise
+  // answer an unknown name faster or slower than a known one).
+  if (!hashes_.empty()) return hashes_.begin()->second;
+  static const std::string dummy = HashPassword("x");
+  return dummy;
 }
 
 bool Accounts::Add(std::string_view name, std::string_view password, std::string* error) {

@@ -19,6 +19,9 @@ class Accounts {
 
   // True when NAME exists and PASSWORD matches its hash.
   bool Check(std::string_view name, std::string_view password) const;
+  // The hash an unknown name's password is checked against, so that the
+  // refusal takes as long as a wrong password for a known name.
+  const std::string& DecoyHash() const;
   bool Has(std::string_view name) const { return hashes_.count(std::string(name)) > 0; }
   size_t size() const { return hashes_.size(); }
 

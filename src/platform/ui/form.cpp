@@ -18,6 +18,7 @@ Form::~Form() {
 
 void Form::Adopt(std::unique_ptr<Widget> w) {
   Widget* raw = w.get();
+  byName_[raw->Name()].emplace(raw->Index(), raw);
   widgets_.push_back(std::move(w));
   auto& list = ChildListOf(raw->Container());
   list.push_back(raw);
@@ -71,9 +72,10 @@ Widget* Form::LoadElementOf(const std::string& name, int index) {
 }
 
 Widget* Form::Find(const std::string& name, int index) const {
-  for (const auto& w : widgets_)
-    if (w->Index() == index && w->Name() == name) return w.get();
-  return nullptr;
+  auto named = byName_.find(name);
+  if (named == byName_.end()) return nullptr;
+  auto it = named->second.find(index);
+  return it == named->second.end() ? nullptr : it->second;
 }
 
 Widget* Form::FindByFullName(const std::string& fullName) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,9 @@ class Form {
   std::string name_;
   Desktop* desktop_ = nullptr;
   std::vector<std::unique_ptr<Widget>> widgets_;
+  // Widgets by name and index (the first one made under each), so a form of
+  // some hundreds of widgets is laid out without a scan per lookup.
+  std::map<std::string, std::map<int, Widget*>, std::less<>> byName_;
   std::vector<Widget*> children_;
   std::string caption_;
   int left_ = 0, top_ = 0, width_ = 320, height_ = 240;

@@ -1,6 +1,7 @@
 #include "platform/ui/widget.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/ui/form.h"
 
@@ -93,11 +94,13 @@ void Widget::SetToolTipText(std::string v) {
 
 void Widget::ZOrder(int position) {
   auto& list = form_->ChildListOf(container_);
-  auto it = std::find(list.begin(), list.end(), this);
-  if (it == list.end()) return;
-  list.erase(it);
+  // From the back: a widget just made (the most frequent caller) is last.
+  auto rit = std::find(list.rbegin(), list.rend(), this);
+  if (rit == list.rend()) return;
+  list.erase(std::next(rit).base());
   // Keep the two layers apart: lightweight widgets first, windowed after.
-  auto layerEnd = std::find_if(list.begin(), list.end(), [](Widget* w) { return w->Windowed(); });
+  // Every change of the list goes through here, so it stays split in two.
+  auto layerEnd = std::partition_point(list.begin(), list.end(), [](Widget* w) { return !w->Windowed(); });
   if (Windowed()) {
     list.insert(position == 0 ? list.end() : layerEnd, this);
   } else {

@@ -21,9 +21,15 @@ namespace {
 const server::Accounts& FuzzAccounts() {
   static const server::Accounts acc = [] {
     server::Accounts a;
-    // A cheap hash method keeps each input fast; the server checks it the same way.
+    // The cheapest hash method libcrypt still reads (traditional DES, about
+    // 5 us against 230 us for the least SHA-256 rounds): every login and
+    // reconnection in an input checks it. The server checks it the same way.
     crypt_data data{};
-    a.AddHash("fuzz", crypt_r("pw", "$5$rounds=1000$fuzzsalt$", &data));
+    const char* h = crypt_r("pw", "fz", &data);
+    // A libcrypt built without DES refuses it ("*0"): the login would then
+    // never succeed and the inputs would stop at the door.
+    if (!h || h[0] == '*') h = crypt_r("pw", "$5$rounds=1000$fuzzsalt$", &data);
+    a.AddHash("fuzz", h);
     return a;
   }();
   return acc;

@@ -42,6 +42,20 @@ TEST(ServerAccounts, FileHoldsOnlySaltedHashes) {
   unlink(path.c_str());
 }
 
+// An unknown name is checked against a stored hash, so its refusal costs
+// what the stored method costs (not the preferred method's, which may be far
+// slower or faster than older entries of the list).
+TEST(ServerAccounts, UnknownNameIsCheckedWithAStoredMethod) {
+  server::Accounts empty;
+  EXPECT_TRUE(server::VerifyPassword("x", empty.DecoyHash()));
+  server::Accounts accounts;
+  accounts.AddHash("des", "fzBdpwwAwQYtM");  // traditional DES of "pw"
+  EXPECT_EQ(accounts.DecoyHash(), "fzBdpwwAwQYtM");
+  EXPECT_TRUE(accounts.Check("des", "pw"));
+  EXPECT_FALSE(accounts.Check("other", "pw"));  // the decoy's own password opens nothing
+  EXPECT_FALSE(accounts.Check("other", "x"));
+}
+
 TEST(ServerAccounts, RefusesBadNamesAndLines) {
   std::string error;
   for (const char* name : {"", "with space", "colon:name", "seventeen-chars-x"})

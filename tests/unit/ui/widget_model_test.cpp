@@ -2,6 +2,7 @@
 // the routing of mouse and keyboard input to the handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,44 @@ TEST(WidgetModel, LightweightWidgetsStayBelowWindowedOnesWhateverTheZOrder) {
   EXPECT_EQ(chat->Z(), 2);
   EXPECT_EQ(Names(f.Children()), (std::vector<std::string>{"Pic1"}));
   (void)nid;
+}
+
+// Widgets made in any mix of kinds: each new one is in front of its own
+// layer, the two layers never interleave, and a name and index always find
+// the first widget made under them (also across containers).
+TEST(WidgetModel, ManyWidgetsKeepTheirLayersAndTheFirstOfANameIsFound) {
+  Form f("MainForm");
+  auto* pic1 = f.Create<Canvas>("Pic1");
+  std::vector<Widget*> made;
+  for (int i = 0; i < 40; ++i) {
+    if (i % 5 == 0)
+      made.push_back(f.Create<ListBox>("List", i, pic1));
+    else if (i % 2)
+      made.push_back(f.Create<Image>("Card", i, pic1));
+    else
+      made.push_back(f.Create<Label>("Text", i, pic1));
+    const auto& list = pic1->Children();
+    ASSERT_TRUE(std::is_partitioned(list.begin(), list.end(), [](Widget* w) { return !w->Windowed(); })) << i;
+    const Widget* w = made.back();
+    const auto layerEnd = std::partition_point(list.begin(), list.end(), [](Widget* x) { return !x->Windowed(); });
+    EXPECT_EQ(w->Z(), w->Windowed() ? static_cast<int>(list.size()) - 1 : static_cast<int>(layerEnd - list.begin()) - 1)
+        << i;
+  }
+  made[3]->ZOrder(1);
+  EXPECT_EQ(made[3]->Z(), 0);
+  made[5]->ZOrder(1);  // a list goes to the back of the windowed layer only
+  EXPECT_EQ(made[5]->Z(), 32);
+  for (int i = 0; i < 40; ++i) {
+    const char* name = i % 5 == 0 ? "List" : i % 2 ? "Card" : "Text";
+    EXPECT_EQ(f.Find(name, i), made[i]) << i;
+  }
+  auto* second = f.Create<Image>("Card", 1);  // same name and index, on the form itself
+  EXPECT_EQ(f.Find("Card", 1), made[1]);
+  EXPECT_EQ(f.FindByFullName("Card(1)"), made[1]);
+  EXPECT_EQ(f.Children().front(), second);  // an image stays below the canvas
+  EXPECT_EQ(f.Find("Card", 2), nullptr);
+  EXPECT_EQ(f.Find("Card", -1), nullptr);
+  EXPECT_EQ(f.Find("Pic1"), pic1);
 }
 
 TEST(WidgetModel, LoadElementCopiesDesignWithoutHandlersHiddenAndInFront) {
