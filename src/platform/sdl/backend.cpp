@@ -260,6 +260,11 @@ void Backend::Dispatch(bool readable) {
     tipForm_->MarkDirty();
   }
   Sync();
+  if (after_first_sync) {
+    auto then = std::move(after_first_sync);
+    after_first_sync = nullptr;
+    then();
+  }
 }
 
 Backend::Window* Backend::WindowOf(const ui::Form& form) {

@@ -74,6 +74,9 @@ class Backend final : public EventSource {
 
   // SDL_QUIT (the session asks the program to end).
   std::function<void()> on_quit;
+  // Runs once, after the loop's first pass over the windows (which draws and
+  // presents the first frame of every shown form).
+  std::function<void()> after_first_sync;
   // The double-size version of a picture (drawn from a UI scale of 1.5 up),
   // or nullptr when it has none. Set before the first window is shown.
   std::function<ui::PicturePtr(const ui::Picture&)> double_picture;
