@@ -10,6 +10,7 @@
 #include <string>
 
 #include "media/image_resource.h"
+#include "media/table_sounds.h"
 #include "platform/args.h"
 #include "platform/automation.h"
 #include "platform/end_program.h"
@@ -99,6 +100,14 @@ int main(int argc, char** argv) {
     client.services.screen = platform::sdl::ScaledScreen(screen, uiScale);
     client.desktop.SetScreenSize(client.services.screen);
     backend.double_picture = [](const platform::ui::Picture& p) { return media::DecodeDouble(p); };
+    // The table window first, then the sound device: the start-up's music
+    // begins once the window is on the screen.
+    if (backend.Started()) {
+      sound.DeferOpen();
+      backend.after_first_sync = [&client, &sound] {
+        if (!sound.FinishOpen()) media::SoundDeviceMissing(client);
+      };
+    }
 
     std::string automationError;
     std::unique_ptr<platform::Automation> automation =

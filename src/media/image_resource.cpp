@@ -1,5 +1,6 @@
 #include "media/image_resource.h"
 
+#include <cstring>
 #include <utility>
 
 #include "media/resource_data.h"
@@ -44,14 +45,24 @@ ImageTables BuildImageTables(float scale) {
 
 namespace {
 
+// The program's own pictures are decoded when first drawn (most of the
+// dialogs' pictures are never shown in a sitting) from the embedded data,
+// which lives as long as the program; the size comes from the header's
+// logical screen, the canvas the decoder fills.
 platform::ui::PicturePtr Decode(std::span<const uint8_t> bytes, int id, std::string name) {
-  if (bytes.empty()) return nullptr;
-  platform::gif::Options options;
-  options.firstFrameOnly = true;
-  auto gif = platform::gif::Decode(bytes, options);
-  if (!gif || gif->frames.empty() || gif->width <= 0 || gif->height <= 0) return nullptr;
-  return platform::ui::Picture::FromRgba(gif->width, gif->height, std::move(gif->frames.front().rgba), id,
-                                         std::move(name));
+  if (bytes.size() < 10 || (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0))
+    return nullptr;
+  const int width = bytes[6] | (bytes[7] << 8), height = bytes[8] | (bytes[9] << 8);
+  return platform::ui::Picture::Lazy(
+      width, height,
+      [bytes]() -> std::vector<uint8_t> {
+        platform::gif::Options options;
+        options.firstFrameOnly = true;
+        auto gif = platform::gif::Decode(bytes, options);
+        if (!gif || gif->frames.empty()) return {};
+        return std::move(gif->frames.front().rgba);
+      },
+      id, std::move(name));
 }
 
 }  // namespace

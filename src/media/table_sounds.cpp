@@ -72,6 +72,10 @@ void OpenSoundsAndPlayStart(Client& c) {
   PlayFile(c, c.media.soundList[kMusic], true);
 }
 
+void SoundDeviceMissing(Client& c) {
+  c.g_bVoice = false;
+}
+
 void PlayWarning(Client& c) {
   PlayFile(c, c.media.soundList[kPrompt], false);
 }

@@ -18,6 +18,9 @@ inline constexpr const char* kVoiceFolder = "\\..\\common\\qevra\\";
 // filled, the device opened (no device: g_bVoice off), then the background
 // loop at full volume.
 void OpenSoundsAndPlayStart(session::Client& c);
+// A device whose opening the program put off past the first frame could not
+// be opened after all: as when it fails at start-up, g_bVoice goes off.
+void SoundDeviceMissing(session::Client& c);
 // The clock's warning sound (sound list entry 6), once, full volume. The
 // caller checks g_bVoice.
 void PlayWarning(session::Client& c);

@@ -21,6 +21,39 @@ SdlSoundDevice::~SdlSoundDevice() {
 
 bool SdlSoundDevice::Open() {
   if (device_ != 0) return true;
+  if (defer_) {
+    pending_ = true;
+    return true;
+  }
+  return OpenNow();
+}
+
+bool SdlSoundDevice::FinishOpen() {
+  // An Open() after this one opens at once.
+  defer_ = false;
+  if (!pending_) return true;
+  pending_ = false;
+  const std::string path = std::move(pendingPath_);
+  pendingPath_.clear();
+  if (!OpenNow()) {
+    stopped_ = true;
+    return false;
+  }
+  if (!stopped_ && !path.empty()) {
+    // Where it would have been had the device opened at once (the volume
+    // asked for meanwhile included).
+    const float gain = gain_;
+    current_ = Load(path);
+    stopped_ = current_ == nullptr;
+    gain_ = gain;
+    ++serial_;
+    Publish();
+  }
+  return true;
+}
+
+bool SdlSoundDevice::OpenNow() {
+  if (device_ != 0) return true;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = kWantFrequency;
@@ -108,6 +141,13 @@ const SdlSoundDevice::Sound* SdlSoundDevice::Load(const std::string& path) {
 }
 
 SoundResult SdlSoundDevice::Play(const std::string& path, bool loop) {
+  if (pending_) {
+    pendingPath_ = path;
+    loop_ = loop;
+    stopped_ = false;
+    gain_ = 1.0f;
+    return SoundResult::kDone;
+  }
   if (device_ == 0) return SoundResult::kDone;
   if (Lost()) return SoundResult::kFailed;
   // The old sound goes whether or not the new one can be read.
@@ -121,6 +161,10 @@ SoundResult SdlSoundDevice::Play(const std::string& path, bool loop) {
 }
 
 SoundResult SdlSoundDevice::Stop() {
+  if (pending_) {
+    stopped_ = true;
+    return SoundResult::kDone;
+  }
   if (device_ == 0 || current_ == nullptr) return SoundResult::kDone;
   if (Lost()) return SoundResult::kFailed;
   stopped_ = true;
@@ -130,6 +174,10 @@ SoundResult SdlSoundDevice::Stop() {
 }
 
 SoundResult SdlSoundDevice::SetAttenuation(int hundredthsDb) {
+  if (pending_) {
+    if (!stopped_) gain_ = Gain(hundredthsDb);
+    return SoundResult::kDone;
+  }
   if (device_ == 0 || current_ == nullptr) return SoundResult::kDone;
   if (Lost()) return SoundResult::kFailed;
   gain_ = Gain(hundredthsDb);

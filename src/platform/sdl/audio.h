@@ -30,6 +30,17 @@ class SdlSoundDevice final : public SoundDevice {
 
   bool Open() override;
   bool IsOpen() const override { return device_ != 0; }
+  // From now on Open() only notes the request and answers true; the channel
+  // keeps what is asked of it (the sound, looping, volume) until
+  // FinishOpen() opens the device and starts it. Starting SDL audio costs
+  // the path to the first frame several milliseconds, and where no device
+  // opens, a wait of up to a tenth of a second for SDL's device watcher to
+  // stop.
+  void DeferOpen() { defer_ = true; }
+  // Ends the deferral: opens the device if Open() asked for it, and starts
+  // what the channel holds. False when the device could not be opened: the
+  // channel then stays absent.
+  bool FinishOpen();
   SoundResult Play(const std::string& path, bool loop) override;
   SoundResult Stop() override;
   // Closes the device (the channel is absent afterwards).
@@ -66,6 +77,7 @@ class SdlSoundDevice final : public SoundDevice {
   // True when the device has gone (unplugged, write failure); closes it.
   bool Lost();
   void Publish();
+  bool OpenNow();
 
   uint32_t device_ = 0;
   int frequency_ = 0;
@@ -78,6 +90,10 @@ class SdlSoundDevice final : public SoundDevice {
   bool stopped_ = true;
   uint32_t serial_ = 0;
   float gain_ = 1.0f;
+  // While the open is deferred: asked for, and the file of the current sound.
+  bool defer_ = false;
+  bool pending_ = false;
+  std::string pendingPath_;
 
   // Published state: written by the main loop between two increments of
   // seq_ (odd while writing), read by the callback.

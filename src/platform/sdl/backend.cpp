@@ -38,6 +38,24 @@ namespace {
 
 constexpr int kTooltipDelayMs = 500;
 
+// Whether an OpenGL renderer runs on one of Mesa's processor rasterizers
+// (as under Xvfb, or without a usable GPU driver). Its context is current
+// right after SDL creates it.
+bool RasterizesOnProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!glGetString) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(glGetString(kGlRenderer));
+  if (!name) return false;
+  for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(name, cpu)) return true;
+  return false;
+}
+
 // SDL key to the virtual-key code the key handlers expect; 0 for keys the
 // table never looks at.
 int VirtualKey(SDL_Keycode k) {
@@ -260,6 +278,11 @@ void Backend::Dispatch(bool readable) {
     tipForm_->MarkDirty();
   }
   Sync();
+  if (after_first_sync) {
+    auto then = std::move(after_first_sync);
+    after_first_sync = nullptr;
+    then();
+  }
 }
 
 Backend::Window* Backend::WindowOf(const ui::Form& form) {
@@ -303,9 +326,12 @@ void Backend::Sync() {
                                          ToScreen(form->Top()), std::max(1, ToScreen(form->Width())),
                                          std::max(1, ToScreen(form->Height())), flags);
       if (!created->window) continue;
-      created->renderer = SDL_CreateRenderer(created->window, -1, 0);
-      if (!created->renderer)
-        created->renderer = SDL_CreateRenderer(created->window, -1, SDL_RENDERER_SOFTWARE);
+      created->renderer = CreateRenderer(created->window);
+      SDL_RendererInfo info{};
+      if (frameLog_ && created->renderer && SDL_GetRendererInfo(created->renderer, &info) == 0) {
+        std::fprintf(frameLog_, "renderer %s %s\n", form->Name().c_str(), info.name);
+        std::fflush(frameLog_);
+      }
       if (created->renderer)
         created->painter =
             std::make_unique<Painter>(created->renderer, *fonts_, desktop_.UiScale(), double_picture);
@@ -331,6 +357,29 @@ void Backend::Sync() {
     }
     if (form->Dirty()) Draw(*form, *w);
   }
+}
+
+SDL_Renderer* Backend::CreateRenderer(SDL_Window* window) {
+  if (!softwareOnly_) {
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0);
+    // A processor rasterizing OpenGL fills every texture's pixels of a
+    // frame through the GL pipeline: a table repaint cost some 20 ms there
+    // against about 1.5 ms with SDL's own software renderer. A renderer the
+    // user asked for (SDL_RENDER_DRIVER) is kept.
+    if (r && !rendererChecked_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+      rendererChecked_ = true;
+      if (RasterizesOnProcessor(r)) {
+        SDL_DestroyRenderer(r);
+        r = nullptr;
+        softwareOnly_ = true;
+        // The window's pixels go to the X server as they are, not through
+        // an OpenGL texture again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      }
+    }
+    if (r) return r;
+  }
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void Backend::ApplyWindow(ui::Form& form, Window& w) {

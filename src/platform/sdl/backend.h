@@ -74,6 +74,9 @@ class Backend final : public EventSource {
 
   // SDL_QUIT (the session asks the program to end).
   std::function<void()> on_quit;
+  // Runs once, after the loop's first pass over the windows (which draws and
+  // presents the first frame of every shown form).
+  std::function<void()> after_first_sync;
   // The double-size version of a picture (drawn from a UI scale of 1.5 up),
   // or nullptr when it has none. Set before the first window is shown.
   std::function<ui::PicturePtr(const ui::Picture&)> double_picture;
@@ -82,6 +85,9 @@ class Backend final : public EventSource {
   struct Window;
   Window* WindowOf(const ui::Form& form);
   ui::Form* FormOfWindowId(uint32_t id);
+  // The renderer of a new window: SDL's first choice, unless that draws
+  // with the processor anyway (below), then SDL's software renderer.
+  SDL_Renderer* CreateRenderer(SDL_Window* window);
   void HandleEvent(const SDL_Event& e);
   void ApplyWindow(ui::Form& form, Window& w);
   void Draw(ui::Form& form, Window& w);
@@ -101,6 +107,8 @@ class Backend final : public EventSource {
   std::map<const ui::Form*, std::unique_ptr<Window>> windows_;
   bool started_ = false;
   bool headless_ = false;
+  bool rendererChecked_ = false;  // the first accelerated renderer was looked at
+  bool softwareOnly_ = false;     // ... and found to rasterize on the processor
   int xfd_ = -1;
   void* xdisplay_ = nullptr;   // the X11 Display of xfd_
   uint32_t lastPump_ = 0;      // SDL_GetTicks() of the last SDL_PumpEvents
@@ -108,7 +116,8 @@ class Backend final : public EventSource {
   // TARNEL_FRAME_LOG: a file that gets one line per present ("present FORM
   // MICROSECONDS_SINCE_EPOCH" the first time a form is shown, "paint FORM
   // MICROSECONDS DRAWING_MICROSECONDS" for what each drawing took with its
-  // present, and without), for the performance script.
+  // present, and without), for the performance script, and the renderer of
+  // each window made ("renderer FORM NAME").
   std::FILE* frameLog_ = nullptr;
   std::set<std::string> presented_;
   std::string composition_;

@@ -82,7 +82,7 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     cache_.erase(it);
   }
-  const auto& px = picture->frames[frame].rgba;
+  const auto& px = picture->Pixels(frame);
   if (px.size() != static_cast<size_t>(picture->width) * picture->height * 4) return nullptr;
   SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                        picture->width, picture->height);
@@ -92,6 +92,9 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
     // Scaled pictures are filtered; at 1:1 every pixel stays as drawn.
     SDL_SetTextureScaleMode(tex, scale_ == 1.0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
+  // The texture holds the pixels now: a picture that can make them again
+  // does not keep a second copy.
+  picture->ReleasePixels();
   cache_[key] = {picture, tex};
   return tex;
 }

@@ -4,13 +4,16 @@
 // keyboard iconifies the table and minimises the lobby, restoring it ends
 // the away state; the borderless windows (the table by its drag strip, the
 // rules, record and settlement windows by their bodies) follow the mouse;
-// the notice dialog floats on top, semi-transparent.
+// the notice dialog floats on top, semi-transparent. The X server has no
+// GPU: the windows draw with SDL's software renderer, not OpenGL on a
+// processor rasterizer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/e2e_harness.h"
@@ -141,12 +144,21 @@ class WindowManagerE2E : public e2e::BotTableTest {
 TEST_F(WindowManagerE2E, BossKeyRestoreDragAndTheFloatingNotice) {
   keepServerInput_ = true;
   StartServer(20, 5);
+  const std::string frameLog = dir_ + "/frames.log";
   StartLobby("Quillmere", false,
-             {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}, {"TARNEL_SCREEN", "1280x1024"}});
+             {{"SDL_VIDEODRIVER", "x11"},
+              {"DISPLAY", display_},
+              {"TARNEL_SCREEN", "1280x1024"},
+              {"TARNEL_FRAME_LOG", frameLog}});
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Until([&] { return server_.Count("alice sits at seat") > 0; }, 20000)) << server_.Log();
   const std::string table = Window("Tarnel");
   ASSERT_FALSE(table.empty()) << X("xwininfo -root -tree");
+  std::string renderers;
+  std::ifstream log(frameLog);
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("renderer ", 0) == 0) renderers += line + "\n";
+  EXPECT_NE(renderers.find("renderer MainForm software\n"), std::string::npos) << renderers;
   // A framed 1040 x 796 window at the screen's corner; showing it minimised
   // the lobby.
   EXPECT_NE(X("xwininfo -id " + table).find("Width: 1040"), std::string::npos);

@@ -120,12 +120,13 @@ TEST(ImageResources, EveryPictureIsDistinctExceptTheTwoBackgroundButtons) {
   for (int id : GifResourceIds()) {
     auto p = DecodeResource(id);
     ASSERT_NE(p, nullptr) << id;
-    auto [it, fresh] = seen.emplace(p->frames.front().rgba, id);
+    ASSERT_EQ(p->Pixels(0).size(), static_cast<size_t>(p->width) * p->height * 4) << id;  // decodes whole
+    auto [it, fresh] = seen.emplace(p->Pixels(0), id);
     if (!fresh) {
       EXPECT_TRUE(it->second == 176 && id == 177) << it->second << " and " << id << " look the same";
     }
   }
-  EXPECT_EQ(DecodeResource(176)->frames.front().rgba, DecodeResource(177)->frames.front().rgba);
+  EXPECT_EQ(DecodeResource(176)->Pixels(0), DecodeResource(177)->Pixels(0));
 }
 
 // The double set for large UI scales: the same ids and design names as the
@@ -307,10 +308,10 @@ TEST(DesignPictures, TheFixedWindowPicturesDecodeAtTheirDesignSizes) {
   EXPECT_TRUE(DesignPicture("").empty());
   EXPECT_EQ(DecodeDesignPicture("NoSuchPicture"), nullptr);
   // The three states of a frame button differ.
-  EXPECT_NE(DecodeDesignPicture("ImgClose1")->frames[0].rgba,
-            DecodeDesignPicture("ImgClose2")->frames[0].rgba);
-  EXPECT_NE(DecodeDesignPicture("ImgClose2")->frames[0].rgba,
-            DecodeDesignPicture("ImgClose3")->frames[0].rgba);
+  EXPECT_NE(DecodeDesignPicture("ImgClose1")->Pixels(0),
+            DecodeDesignPicture("ImgClose2")->Pixels(0));
+  EXPECT_NE(DecodeDesignPicture("ImgClose2")->Pixels(0),
+            DecodeDesignPicture("ImgClose3")->Pixels(0));
 }
 
 }  // namespace

@@ -220,4 +220,54 @@ TEST_F(DiskChannel, ADeviceThatFailsLeavesNoChannel) {
   EXPECT_EQ(dev_.Stop(), SoundResult::kDone);
 }
 
+// Put off until the first frame: what was asked meanwhile (the last sound,
+// looping, at the last volume) starts when the device opens.
+TEST_F(DiskChannel, ADeferredOpenStartsWhatWasAskedMeanwhile) {
+  const size_t frames = kRate / 10;
+  const std::vector<int16_t> src = Tones(frames, 440, 660);
+  const std::string file = Wave("tones.wav", kRate, 2, src);
+  const std::string other = Wave("other.wav", kRate, 2, Tones(frames, 300, 300));
+  dev_.DeferOpen();
+  ASSERT_TRUE(dev_.Open());
+  EXPECT_FALSE(dev_.IsOpen());
+  EXPECT_EQ(dev_.Play(other, false), SoundResult::kDone);
+  EXPECT_EQ(dev_.Play(file, true), SoundResult::kDone);
+  EXPECT_EQ(dev_.Volume(2000), SoundResult::kDone);
+  EXPECT_FALSE(std::filesystem::exists(out_));  // no device yet
+  ASSERT_TRUE(dev_.FinishOpen());
+  ASSERT_TRUE(dev_.IsOpen());
+  const uint64_t at = Played(2 * frames);
+  const std::vector<float> out = Output();
+  const double gain = std::pow(10.0, -10.0 / 20);
+  double worst = 0;
+  for (size_t i = 0; i < 2 * src.size(); ++i)
+    worst = std::max(worst, std::abs(out[at * 2 + i] - src[i % src.size()] / 32768.0 * gain));
+  EXPECT_LT(worst, 1e-5);  // from the first sample, looping
+}
+
+TEST_F(DiskChannel, ADeferredOpenThatFailsOrWasStoppedPlaysNothing) {
+  const std::string file = Wave("tone.wav", kRate, 2, Tones(kRate / 10, 440, 440));
+  dev_.DeferOpen();
+  ASSERT_TRUE(dev_.Open());
+  dev_.Play(file, true);
+  EXPECT_EQ(dev_.Stop(), SoundResult::kDone);
+  ASSERT_TRUE(dev_.FinishOpen());
+  EXPECT_EQ(dev_.GetProgress().requested, 0u);
+  Played(4 * kBlock);
+  for (float v : Output()) ASSERT_EQ(v, 0.0f);
+
+  SdlSoundDevice missing;
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  missing.DeferOpen();
+  ASSERT_TRUE(missing.Open());
+  missing.Play(file, true);
+  EXPECT_FALSE(missing.FinishOpen());
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_EQ(missing.Play(file, true), SoundResult::kDone);  // absent: nothing to do
+  // After the deferral an Open is at once again.
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  EXPECT_TRUE(missing.Open());
+  EXPECT_TRUE(missing.IsOpen());
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -275,6 +276,33 @@ TEST(HttpGet, ASilentServerTimesOutAndTheTableKeepsRunning) {
   EXPECT_FALSE(get.Start("gopher://127.0.0.1/", [](HttpResult) {}));
   EXPECT_TRUE(IsWebAddress("HTTPS://example.com/a.gif"));
   EXPECT_FALSE(IsWebAddress("http://example.com/a\n.gif"));
+}
+
+// Whether libcurl is mapped into this process.
+bool CurlMapped() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("libcurl") != std::string::npos) return true;
+  return false;
+}
+
+// The library comes with the first download, not with the program (each
+// test runs in a process of its own).
+TEST(HttpGet, LibcurlIsLoadedByTheFirstDownloadNotBefore) {
+  TestServer server;
+  server.routes["/anim.gif"] = [](int c) { TestServer::Reply(c, "image/gif", AnimationBytes()); };
+  Loop loop;
+  HttpGet get(loop);
+  EXPECT_FALSE(get.Start("ftp://127.0.0.1/anim.gif", [](HttpResult) {}));
+  EXPECT_FALSE(CurlMapped());
+  std::optional<HttpResult> result;
+  ASSERT_TRUE(get.Start(server.Url("/anim.gif"), [&](HttpResult r) { result = std::move(r); }));
+  EXPECT_TRUE(CurlMapped());
+  const auto start = std::chrono::steady_clock::now();
+  while (!result && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) loop.RunOnce(50);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->ok);
+  EXPECT_EQ(std::string(result->body.begin(), result->body.end()), AnimationBytes());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/sdl/backend.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/painter.h"
@@ -82,6 +85,54 @@ TEST(SdlPainter, DrawsPicturesInZOrderInsideTheirCanvas) {
   pic1->SetVisible(false);
   shot = RenderForm(f, fonts);
   EXPECT_EQ(shot->At(25, 15), Argb(Rgb(0, 0, 0))) << "a hidden canvas hides its children";
+}
+
+// A picture decoded on demand is decoded when first drawn, never before;
+// once its texture exists it keeps no second copy of its pixels, and a
+// later screenshot (another renderer) decodes it again, drawing the same.
+TEST(SdlPainter, APictureDecodedOnDemandIsDecodedWhenDrawnAndNotKeptBesideItsTexture) {
+  Fonts fonts;
+  int decodes = 0;
+  auto lazy = ui::Picture::Lazy(30, 20, [&decodes] {
+    ++decodes;
+    return std::vector<uint8_t>(30 * 20 * 4, 0xFF);  // opaque white
+  });
+  ASSERT_NE(lazy, nullptr);
+  EXPECT_EQ(lazy->frames.size(), 1u);
+  ui::Form f("MainForm");
+  f.Move(0, 0, 60, 40);
+  f.SetBackColor(Rgb(0, 0, 0));
+  auto* image = f.Create<ui::Image>("Lazy");
+  image->SetPicture(lazy);
+  image->Move(10, 10);
+  EXPECT_EQ(image->Width(), 30);  // its size without decoding
+  EXPECT_EQ(decodes, 0);
+
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 60, 40, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    Painter painter(renderer, fonts);
+    painter.Paint(f);
+    painter.Paint(f);
+    EXPECT_EQ(decodes, 1);
+    SDL_RenderPresent(renderer);
+    uint32_t px = 0;
+    std::memcpy(&px, static_cast<uint8_t*>(surface->pixels) + 15 * surface->pitch + 15 * 4, 4);
+    EXPECT_EQ(px, 0xFFFFFFFFu);
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+
+  auto shot = RenderForm(f, fonts);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(shot->At(15, 15), 0xFFFFFFFFu);
+  EXPECT_EQ(shot->At(5, 5), Argb(Rgb(0, 0, 0)));
+  // Pictures given their pixels keep them.
+  auto solid = ui::Picture::Solid(2, 2, 0xFF112233);
+  solid->ReleasePixels();
+  EXPECT_EQ(solid->Pixels(0).size(), 16u);
+  EXPECT_EQ(solid->Pixel(0, 1, 1), 0xFF112233u);
 }
 
 TEST(SdlPainter, DrawsChineseLabelTextInItsColour) {
