@@ -71,19 +71,25 @@ void Painter::Sweep() {
   std::erase_if(doubled_, [](const auto& e) { return e.second.picture.expired(); });
 }
 
-SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
+SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame, bool shared) {
   if (!picture || picture->Empty()) return nullptr;
   frame = std::clamp(frame, 0, static_cast<int>(picture->frames.size()) - 1);
-  auto key = std::make_pair(picture.get(), frame);
+  const auto& px = picture->frames[frame].rgba;
+  if (px.size() != static_cast<size_t>(picture->width) * picture->height * 4) return nullptr;
+  auto key = std::make_pair(picture.get(), shared ? -1 : frame);
   auto it = cache_.find(key);
   if (it != cache_.end()) {
     // Same address but another picture: the old one died and memory was reused.
-    if (it->second.picture.lock() == picture) return it->second.texture;
+    if (it->second.picture.lock() == picture) {
+      if (shared && it->second.texture && it->second.frame != frame) {
+        SDL_UpdateTexture(it->second.texture, nullptr, px.data(), picture->width * 4);
+        it->second.frame = frame;
+      }
+      return it->second.texture;
+    }
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     cache_.erase(it);
   }
-  const auto& px = picture->frames[frame].rgba;
-  if (px.size() != static_cast<size_t>(picture->width) * picture->height * 4) return nullptr;
   SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                        picture->width, picture->height);
   if (tex) {
@@ -92,14 +98,14 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
     // Scaled pictures are filtered; at 1:1 every pixel stays as drawn.
     SDL_SetTextureScaleMode(tex, scale_ == 1.0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
-  cache_[key] = {picture, tex};
+  cache_[key] = {picture, tex, frame};
   return tex;
 }
 
-void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src,
-                          const ui::Rect& dst) {
+void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst,
+                          bool sharedTexture) {
   const ui::PicturePtr& source = SourceFor(picture);
-  SDL_Texture* tex = TextureFor(source, frame);
+  SDL_Texture* tex = TextureFor(source, frame, sharedTexture);
   if (!tex || dst.w <= 0 || dst.h <= 0) return;
   // Clip the source to the picture, shrinking the destination in proportion.
   ui::Rect s = Intersect(src, {0, 0, picture->width, picture->height});

@@ -4,6 +4,7 @@
 // persisted properties.
 #include "platform/ui/ani_gif.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -393,6 +394,38 @@ TEST(AniGif, TheFrameOnShowIsDrawnScaledAndMirroredOverTheForm) {
   shot = sdl::RenderForm(t.form, fonts);
   EXPECT_EQ(px(*shot, 10, 5), 0x000000u);
   EXPECT_EQ(px(*shot, 11, 5), 0xFFFFFFu);
+}
+
+TEST(AniGif, OnePainterDrawsEveryFrameThroughOneTexture) {
+  // A painter kept over many paints, as the window's: the animation takes
+  // one texture whatever its frame count, and each paint shows the frame
+  // on show, also when the frames come round again.
+  sdl::Fonts fonts;
+  View t;
+  t.form.Move(0, 0, 8, 8);
+  t.v->Move(0, 0, 4, 4);
+  ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(ThreeFrames(10, 10, 10)));
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  {
+    sdl::Painter painter(renderer, fonts);
+    auto shown = [&] {
+      painter.Paint(t.form);
+      SDL_RenderPresent(renderer);
+      const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + surface->pitch + 4;
+      return (uint32_t{p[0]} << 16) | (p[1] << 8) | p[2];
+    };
+    const uint32_t expected[] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    for (int step = 0; step < 7; ++step) {
+      EXPECT_EQ(shown(), expected[step % 3]) << "step " << step;
+      EXPECT_EQ(painter.CachedTextures(), 1u) << "step " << step;
+      t.loop->Advance(100);
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
 }
 
 TEST(AniGif, MouseEventsReachTheHandlersWhileEnabled) {
