@@ -5,8 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "platform/gif.h"
 #include "platform/http_get.h"
@@ -120,18 +122,57 @@ std::shared_ptr<const AniGif::Decoded> AniGif::Decode(const std::vector<uint8_t>
   d->hash = hash;
   d->size = bytes.size();
   d->loopCount = anim->loopCount;
-  auto pic = std::make_shared<Picture>();
-  pic->width = anim->width;
-  pic->height = anim->height;
+  d->width = anim->width;
+  d->height = anim->height;
   for (auto& f : anim->frames) {
     d->frames.push_back({f.left, f.top, f.width, f.height, f.delayCs * 10, f.disposal, f.hasTransparency,
                          f.transparentIndex});
-    pic->frames.push_back({std::move(f.rgba), f.delayCs});
+    d->packed.push_back(Pack(std::move(f.rgba), f.delayCs));
   }
-  d->composed = std::move(pic);
   decoded_.insert(decoded_.begin(), d);
   if (decoded_.size() > kDecodedKept) decoded_.pop_back();
   return d;
+}
+
+AniGif::PackedFrame AniGif::Pack(std::vector<uint8_t> rgba, int delayCs) {
+  PackedFrame out;
+  out.delayCs = delayCs;
+  const size_t n = rgba.size() / 4;
+  std::unordered_map<uint32_t, uint8_t> index;
+  out.indices.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t px;
+    std::memcpy(&px, rgba.data() + i * 4, 4);
+    auto [it, added] = index.try_emplace(px, static_cast<uint8_t>(out.palette.size()));
+    if (added) {
+      if (out.palette.size() == 256) {
+        out.palette.clear();
+        out.indices.clear();
+        out.rgba = std::move(rgba);
+        return out;
+      }
+      out.palette.push_back(px);
+    }
+    out.indices[i] = it->second;
+  }
+  return out;
+}
+
+PicturePtr AniGif::Decoded::Composed() const {
+  if (auto live = composed.lock()) return live;
+  auto pic = std::make_shared<Picture>();
+  pic->width = width;
+  pic->height = height;
+  for (const PackedFrame& f : packed) {
+    std::vector<uint8_t> rgba = f.rgba;
+    if (rgba.empty()) {
+      rgba.resize(f.indices.size() * 4);
+      for (size_t i = 0; i < f.indices.size(); ++i) std::memcpy(rgba.data() + i * 4, &f.palette[f.indices[i]], 4);
+    }
+    pic->frames.push_back({std::move(rgba), f.delayCs});
+  }
+  composed = pic;
+  return pic;
 }
 
 bool AniGif::Load(std::vector<uint8_t> bytes) {
@@ -151,7 +192,7 @@ bool AniGif::Load(std::vector<uint8_t> bytes) {
     return false;
   }
   frames_ = d->frames;
-  composed_ = d->composed;
+  composed_ = d->Composed();
   canvasW_ = composed_->width;
   canvasH_ = composed_->height;
   if (d->loopCount >= 0) loops_ = d->loopCount;

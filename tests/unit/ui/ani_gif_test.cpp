@@ -139,6 +139,37 @@ TEST(AniGif, TheSameBytesAreDecodedOnceAndOtherBytesGetTheirOwnFrames) {
   EXPECT_EQ(t.v->Frames(), again);
 }
 
+TEST(AniGif, KeptFramesComeBackAsDecodedWithFewOrManyColours) {
+  // Frame 1: 255 colours on the left half and the clear right half, 256 in
+  // all. Frame 2 adds 256 others on the right half over it: 511 colours
+  // composed, more than one byte a pixel can index.
+  auto ramp = [](int k) {
+    std::vector<Color> pal;
+    for (int i = 0; i < 256; ++i) pal.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(k), 0});
+    return pal;
+  };
+  FrameSpec left = Solid(16, 16, 0, 10), right = Solid(16, 16, 0, 10, 16, 0);
+  for (int i = 0; i < 256; ++i) {
+    left.indices[i] = static_cast<uint8_t>(i % 255);
+    right.indices[i] = static_cast<uint8_t>(i);
+  }
+  left.localPalette = ramp(60);
+  right.localPalette = ramp(200);
+  const auto bytes = Gif({left, right}, -1, 32, 16);
+  const auto expected = gif::Decode(bytes, AniGifDecodeOptions());
+  ASSERT_TRUE(expected);
+  ASSERT_EQ(expected->frames.size(), 2u);
+  View t;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(bytes));
+    const PicturePtr shown = t.v->Frames();
+    ASSERT_EQ(shown->frames.size(), 2u);
+    for (size_t f = 0; f < 2; ++f) EXPECT_EQ(shown->frames[f].rgba, expected->frames[f].rgba) << round << " " << f;
+    // Another image in between: the first comes back from what was kept.
+    ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(Gif4x4Green()));
+  }
+}
+
 TEST(AniGif, CanvasCoversEveryFrameNotTheHeaderScreen) {
   View t;
   // The header says 2 x 2; the frames reach x 13 and y 10.
