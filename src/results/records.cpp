@@ -1,7 +1,10 @@
 #include "results/records.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,43 @@ long long WholeNumber(const std::string& s, long long limit) {
     if (v > limit) v = limit;
   }
   return negative ? -v : v;
+}
+
+// A saved game's keys and values in one text: each as its length (four
+// bytes) and its bytes, key then value.
+void PutPacked(std::string& out, const std::string& s) {
+  const uint32_t n = static_cast<uint32_t>(s.size());
+  out.append(reinterpret_cast<const char*>(&n), sizeof n);
+  out.append(s);
+}
+
+std::string Pack(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string out;
+  for (const auto& [key, value] : keys) {
+    PutPacked(out, key);
+    PutPacked(out, value);
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+// The value of `key` in a packed game; empty when it has none.
+std::string FindPacked(const std::string& packed, const std::string& key) {
+  size_t at = 0;
+  auto next = [&](std::string_view& s) {
+    uint32_t n = 0;
+    if (packed.size() - at < sizeof n) return false;
+    std::memcpy(&n, packed.data() + at, sizeof n);
+    at += sizeof n;
+    if (packed.size() - at < n) return false;
+    s = std::string_view(packed).substr(at, n);
+    at += n;
+    return true;
+  };
+  std::string_view k, v;
+  while (next(k) && next(v))
+    if (k == key) return std::string(v);
+  return "";
 }
 
 }  // namespace
@@ -84,7 +124,7 @@ bool SaveGameRecord(Client& c, int n) {
   // the window has when a game is shown again.
   for (int k = 0; k < 3; ++k)
     keys.emplace_back(ForeColorKey(k), std::to_string(c.Score.State[k]->ForeColor()));
-  c.results.savedGames[n] = {keys.begin(), keys.end()};
+  c.results.savedGames[n] = Pack(keys);
   // A file left behind by an earlier run may hold this game number already;
   // its lines must not outlive the new content. The keys then go in with one
   // rewrite of the file, not one per key.
@@ -103,9 +143,7 @@ void LoadGameRecord(Client& c, int n) {
   const auto kept = c.results.savedGames.find(n);
   const bool fromMemory = kept != c.results.savedGames.end() && ini.GetIniKey(section, CountKey(0)).empty();
   auto get = [&](const std::string& key) -> std::string {
-    if (!fromMemory) return ini.GetIniKey(section, key);
-    const auto v = kept->second.find(key);
-    return v == kept->second.end() ? "" : v->second;
+    return fromMemory ? FindPacked(kept->second, key) : ini.GetIniKey(section, key);
   };
   for (int i = 0; i < 4; ++i) {
     c.Score.ID[i]->SetCaption(get(NameKey(i)));
