@@ -206,8 +206,9 @@ class AniGif : public Widget {
     PicturePtr Composed() const;
   };
   static constexpr size_t kDecodedKept = 3;
-  static PackedFrame Pack(std::vector<uint8_t> rgba, int delayCs);
-  std::shared_ptr<const Decoded> Decode(const std::vector<uint8_t>& bytes);
+  static PackedFrame Pack(const std::vector<uint8_t>& rgba, int delayCs);
+  // `fresh` receives the composed picture when the bytes were decoded now.
+  std::shared_ptr<const Decoded> Decode(const std::vector<uint8_t>& bytes, PicturePtr* fresh);
   bool Load(std::vector<uint8_t> bytes);
   void BuildDisplay();
   void Resize();
