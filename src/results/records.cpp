@@ -1,10 +1,10 @@
 #include "results/records.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
-#include <cstring>
+#include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,43 +42,6 @@ long long WholeNumber(const std::string& s, long long limit) {
   return negative ? -v : v;
 }
 
-// A saved game's keys and values in one text: each as its length (four
-// bytes) and its bytes, key then value.
-void PutPacked(std::string& out, const std::string& s) {
-  const uint32_t n = static_cast<uint32_t>(s.size());
-  out.append(reinterpret_cast<const char*>(&n), sizeof n);
-  out.append(s);
-}
-
-std::string Pack(const std::vector<std::pair<std::string, std::string>>& keys) {
-  std::string out;
-  for (const auto& [key, value] : keys) {
-    PutPacked(out, key);
-    PutPacked(out, value);
-  }
-  out.shrink_to_fit();
-  return out;
-}
-
-// The value of `key` in a packed game; empty when it has none.
-std::string FindPacked(const std::string& packed, const std::string& key) {
-  size_t at = 0;
-  auto next = [&](std::string_view& s) {
-    uint32_t n = 0;
-    if (packed.size() - at < sizeof n) return false;
-    std::memcpy(&n, packed.data() + at, sizeof n);
-    at += sizeof n;
-    if (packed.size() - at < n) return false;
-    s = std::string_view(packed).substr(at, n);
-    at += n;
-    return true;
-  };
-  std::string_view k, v;
-  while (next(k) && next(v))
-    if (k == key) return std::string(v);
-  return "";
-}
-
 }  // namespace
 
 std::string RecordsFilePath(const Client& c) {
@@ -104,6 +67,46 @@ std::string LineKey(int j, int k) {
 std::string ForeColorKey(int k) {
   return CountKey(k) + " ForeColor";
 }
+
+namespace {
+
+// A saved game as kept in memory: its values, each ended by a NUL, in the
+// order the keys are written (a line of the file cannot hold a NUL
+// either). The keys follow from the counts among the values.
+std::string Pack(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string out;
+  for (const auto& [key, value] : keys) {
+    out.append(value.c_str());
+    out.push_back('\0');
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+std::map<std::string, std::string> Unpack(const std::string& packed) {
+  std::map<std::string, std::string> out;
+  size_t at = 0;
+  auto next = [&](const std::string& key) -> const std::string& {
+    const size_t end = std::min(packed.find('\0', at), packed.size());
+    std::string& value = out[key] = packed.substr(std::min(at, end), end - std::min(at, end));
+    at = end + 1;
+    return value;
+  };
+  for (int i = 0; i < 4; ++i) {
+    next(NameKey(i));
+    next(PicIndexKey(i));
+  }
+  for (int j = 0; j < 8; ++j) {
+    // The count as written, so the values after the list stay in step;
+    // never past the end of what was kept.
+    const long long count = WholeNumber(next(CountKey(j)), INT32_MAX);
+    for (long long k = 0; k < count && at <= packed.size(); ++k) next(LineKey(j, static_cast<int>(k)));
+  }
+  for (int k = 0; k < 3; ++k) next(ForeColorKey(k));
+  return out;
+}
+
+}  // namespace
 
 bool SaveGameRecord(Client& c, int n) {
   if (RecordsFilePath(c).empty()) return false;
@@ -142,8 +145,11 @@ void LoadGameRecord(Client& c, int n) {
   // names.
   const auto kept = c.results.savedGames.find(n);
   const bool fromMemory = kept != c.results.savedGames.end() && ini.GetIniKey(section, CountKey(0)).empty();
+  const std::map<std::string, std::string> memory = fromMemory ? Unpack(kept->second) : decltype(memory){};
   auto get = [&](const std::string& key) -> std::string {
-    return fromMemory ? FindPacked(kept->second, key) : ini.GetIniKey(section, key);
+    if (!fromMemory) return ini.GetIniKey(section, key);
+    const auto v = memory.find(key);
+    return v == memory.end() ? "" : v->second;
   };
   for (int i = 0; i < 4; ++i) {
     c.Score.ID[i]->SetCaption(get(NameKey(i)));
