@@ -6,6 +6,9 @@
 // ends.
 #include <csignal>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -47,6 +50,14 @@ class ForwardingMessageBoxes final : public platform::MessageBoxes {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  // Blocks of 128 KiB and more (decoded pictures, an animation's composed
+  // frames, sounds) get mappings of their own and go back to the system
+  // when freed. glibc would otherwise raise this threshold at the first
+  // large free, and frames composed for a second of play would keep their
+  // pages in the heap for the rest of a sitting.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   const std::string commandLine = platform::JoinArguments(argc, argv);
   // The second launch field is the account password: read, then gone from
   // /proc/PID/cmdline.

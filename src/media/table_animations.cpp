@@ -22,7 +22,13 @@ void PlayOnce(session::Client& c, std::string_view name, int cx, int cy) {
   // table's scale.
   v->SetStretch(1);
   v->SetVisible(false);
-  v->on_loops_ended = [v] { v->SetVisible(false); };
+  // Once played the view lets its frames go: the next play loads them
+  // again from the view's kept (packed) copy, and a whole animation of
+  // composed frames does not stay in memory for a view nobody sees.
+  v->on_loops_ended = [v] {
+    v->SetVisible(false);
+    v->LoadAnimatedGIF_Array({});
+  };
   if (!v->LoadAnimatedGIF_Array(bytes)) return;
   v->SetLoops(1);
   v->Move(0, 0, session::ScaleX(c, v->ActualWidth()), session::ScaleY(c, v->ActualHeight()));

@@ -1,6 +1,9 @@
 #include "results/records.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +68,46 @@ std::string ForeColorKey(int k) {
   return CountKey(k) + " ForeColor";
 }
 
+namespace {
+
+// A saved game as kept in memory: its values, each ended by a NUL, in the
+// order the keys are written (a line of the file cannot hold a NUL
+// either). The keys follow from the counts among the values.
+std::string Pack(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string out;
+  for (const auto& [key, value] : keys) {
+    out.append(value.c_str());
+    out.push_back('\0');
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+std::map<std::string, std::string> Unpack(const std::string& packed) {
+  std::map<std::string, std::string> out;
+  size_t at = 0;
+  auto next = [&](const std::string& key) -> const std::string& {
+    const size_t end = std::min(packed.find('\0', at), packed.size());
+    std::string& value = out[key] = packed.substr(std::min(at, end), end - std::min(at, end));
+    at = end + 1;
+    return value;
+  };
+  for (int i = 0; i < 4; ++i) {
+    next(NameKey(i));
+    next(PicIndexKey(i));
+  }
+  for (int j = 0; j < 8; ++j) {
+    // The count as written, so the values after the list stay in step;
+    // never past the end of what was kept.
+    const long long count = WholeNumber(next(CountKey(j)), INT32_MAX);
+    for (long long k = 0; k < count && at <= packed.size(); ++k) next(LineKey(j, static_cast<int>(k)));
+  }
+  for (int k = 0; k < 3; ++k) next(ForeColorKey(k));
+  return out;
+}
+
+}  // namespace
+
 bool SaveGameRecord(Client& c, int n) {
   if (RecordsFilePath(c).empty()) return false;
   platform::classIniFile ini = RecordsFile(c);
@@ -84,7 +127,7 @@ bool SaveGameRecord(Client& c, int n) {
   // the window has when a game is shown again.
   for (int k = 0; k < 3; ++k)
     keys.emplace_back(ForeColorKey(k), std::to_string(c.Score.State[k]->ForeColor()));
-  c.results.savedGames[n] = {keys.begin(), keys.end()};
+  c.results.savedGames[n] = Pack(keys);
   // A file left behind by an earlier run may hold this game number already;
   // its lines must not outlive the new content. The keys then go in with one
   // rewrite of the file, not one per key.
@@ -102,10 +145,11 @@ void LoadGameRecord(Client& c, int n) {
   // names.
   const auto kept = c.results.savedGames.find(n);
   const bool fromMemory = kept != c.results.savedGames.end() && ini.GetIniKey(section, CountKey(0)).empty();
+  const std::map<std::string, std::string> memory = fromMemory ? Unpack(kept->second) : decltype(memory){};
   auto get = [&](const std::string& key) -> std::string {
     if (!fromMemory) return ini.GetIniKey(section, key);
-    const auto v = kept->second.find(key);
-    return v == kept->second.end() ? "" : v->second;
+    const auto v = memory.find(key);
+    return v == memory.end() ? "" : v->second;
   };
   for (int i = 0; i < 4; ++i) {
     c.Score.ID[i]->SetCaption(get(NameKey(i)));

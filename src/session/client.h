@@ -228,7 +228,10 @@ struct ResultsState {
   std::array<results::ScoreHeadRecord, 4> ScoreHead{};
   // What each game wrote to the records file, kept while the player stays
   // at the table: shown again when the file could not be written or read.
-  std::map<int, std::map<std::string, std::string>> savedGames;
+  // One packed text a game, its values only (results/records.cpp): a
+  // sitting adds a game after another, and a map of a hundred small strings
+  // would cost several times the text it holds.
+  std::map<int, std::string> savedGames;
 };
 
 // Table buttons and panels.

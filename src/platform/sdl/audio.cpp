@@ -114,10 +114,13 @@ const SdlSoundDevice::Sound* SdlSoundDevice::Load(const std::string& path) {
   Uint8* data = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV(path.c_str(), &spec, &data, &len)) return nullptr;
+  // Mono stays mono; anything else takes the device's channels.
+  const int keptChannels = spec.channels == 1 ? 1 : channels_;
   SDL_AudioCVT cvt;
-  const int build = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
-                                      static_cast<Uint8>(channels_), frequency_);
+  const int build = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+                                      static_cast<Uint8>(keptChannels), frequency_);
   auto sound = std::make_unique<Sound>();
+  sound->channels = keptChannels;
   bool ok = build >= 0;
   if (ok) {
     // The whole file in one pass (SDL_AudioStream of this SDL drops part of
@@ -129,9 +132,9 @@ const SdlSoundDevice::Sound* SdlSoundDevice::Load(const std::string& path) {
     ok = build == 0 || SDL_ConvertAudio(&cvt) == 0;
     if (ok) {
       const int bytes = build == 0 ? static_cast<int>(len) : cvt.len_cvt;
-      const size_t frameBytes = sizeof(float) * static_cast<size_t>(channels_);
+      const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(keptChannels);
       const size_t frames = static_cast<size_t>(bytes) / frameBytes;
-      sound->samples.resize(frames * static_cast<size_t>(channels_));
+      sound->samples.resize(frames * static_cast<size_t>(keptChannels));
       std::memcpy(sound->samples.data(), buf.data(), frames * frameBytes);
     }
   }
@@ -185,6 +188,12 @@ SoundResult SdlSoundDevice::SetAttenuation(int hundredthsDb) {
   return SoundResult::kDone;
 }
 
+size_t SdlSoundDevice::CachedBytes() const {
+  size_t bytes = 0;
+  for (const auto& [path, sound] : cache_) bytes += sound->samples.size() * sizeof(int16_t);
+  return bytes;
+}
+
 SdlSoundDevice::Progress SdlSoundDevice::GetProgress() const {
   Progress p;
   p.requested = serial_;
@@ -225,19 +234,28 @@ void SdlSoundDevice::Mix(float* out, int frames) {
       playingGain_ = gain;
     }
   }
-  const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
-  size_t at = 0;
-  while (playing_ && at < total) {
-    const std::vector<float>& src = playing_->samples;
-    if (position_ >= src.size()) {
-      if (!playingLoop_ || src.empty()) {
+  const size_t channels = static_cast<size_t>(channels_);
+  size_t at = 0;  // frames of this block filled
+  while (playing_ && at < static_cast<size_t>(frames)) {
+    const Sound& src = *playing_;
+    const size_t length = src.Frames();
+    if (position_ >= length) {
+      if (!playingLoop_ || length == 0) {
         playing_ = nullptr;
         break;
       }
       position_ = 0;
     }
-    const size_t n = std::min(total - at, src.size() - position_);
-    for (size_t k = 0; k < n; ++k) out[at + k] = src[position_ + k] * playingGain_;
+    const size_t n = std::min(static_cast<size_t>(frames) - at, length - position_);
+    const float scale = playingGain_ / 32768.0f;
+    const int16_t* in = src.samples.data() + position_ * static_cast<size_t>(src.channels);
+    float* o = out + at * channels;
+    if (src.channels == 1) {
+      for (size_t k = 0; k < n; ++k)
+        for (size_t ch = 0; ch < channels; ++ch) o[k * channels + ch] = static_cast<float>(in[k]) * scale;
+    } else {
+      for (size_t k = 0; k < n * channels; ++k) o[k] = static_cast<float>(in[k]) * scale;
+    }
     at += n;
     position_ += n;
   }

@@ -1,8 +1,11 @@
 // The sound channel on SDL2 audio. The default output device is opened once
 // as 32-bit float at 48 kHz, stereo, in blocks of 512 frames (10.7 ms); the
 // device may keep its own rate and channel count, and every wave file is
-// converted once to whatever it gave and kept by path, so a repeated effect
-// starts without reading the disk.
+// converted once to the device's rate and kept by path, so a repeated effect
+// starts without reading the disk. A kept sound stays 16-bit, and a mono file
+// stays mono (the mixer puts its one channel on every side): a quarter of
+// float stereo, since the table's sounds arrive over a sitting and are all
+// kept.
 //
 // The main loop never waits on the device: it publishes the channel's state
 // (sound, loop, start serial, gain) through a sequence counter, and the
@@ -63,13 +66,17 @@ class SdlSoundDevice final : public SoundDevice {
     uint64_t frames = 0;
   };
   Progress GetProgress() const;
+  // Bytes of samples the kept sounds hold.
+  size_t CachedBytes() const;
 
  protected:
   SoundResult SetAttenuation(int hundredthsDb) override;
 
  private:
   struct Sound {
-    std::vector<float> samples;  // interleaved, in the device's format
+    std::vector<int16_t> samples;  // interleaved frames at the device's rate
+    int channels = 1;              // 1, or the device's channel count
+    size_t Frames() const { return samples.size() / static_cast<size_t>(channels); }
   };
   static void Callback(void* self, uint8_t* stream, int len);
   void Mix(float* out, int frames);
@@ -108,7 +115,7 @@ class SdlSoundDevice final : public SoundDevice {
   bool playingLoop_ = false;
   uint32_t playingSerial_ = 0;
   float playingGain_ = 1.0f;
-  size_t position_ = 0;
+  size_t position_ = 0;  // in frames of the sound playing
   std::atomic<uint32_t> started_{0};
   std::atomic<uint64_t> startedAt_{0};
   std::atomic<uint64_t> startedFrame_{0};

@@ -71,14 +71,22 @@ void Painter::Sweep() {
   std::erase_if(doubled_, [](const auto& e) { return e.second.picture.expired(); });
 }
 
-SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
+SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame, bool shared) {
   if (!picture || picture->Empty()) return nullptr;
   frame = std::clamp(frame, 0, static_cast<int>(picture->frames.size()) - 1);
-  auto key = std::make_pair(picture.get(), frame);
+  auto key = std::make_pair(picture.get(), shared ? -1 : frame);
   auto it = cache_.find(key);
   if (it != cache_.end()) {
     // Same address but another picture: the old one died and memory was reused.
-    if (it->second.picture.lock() == picture) return it->second.texture;
+    if (it->second.picture.lock() == picture) {
+      if (shared && it->second.texture && it->second.frame != frame) {
+        const auto& px = picture->Pixels(frame);
+        if (px.size() != static_cast<size_t>(picture->width) * picture->height * 4) return nullptr;
+        SDL_UpdateTexture(it->second.texture, nullptr, px.data(), picture->width * 4);
+        it->second.frame = frame;
+      }
+      return it->second.texture;
+    }
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     cache_.erase(it);
   }
@@ -95,14 +103,14 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame) {
   // The texture holds the pixels now: a picture that can make them again
   // does not keep a second copy.
   picture->ReleasePixels();
-  cache_[key] = {picture, tex};
+  cache_[key] = {picture, tex, frame};
   return tex;
 }
 
-void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src,
-                          const ui::Rect& dst) {
+void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst,
+                          bool sharedTexture) {
   const ui::PicturePtr& source = SourceFor(picture);
-  SDL_Texture* tex = TextureFor(source, frame);
+  SDL_Texture* tex = TextureFor(source, frame, sharedTexture);
   if (!tex || dst.w <= 0 || dst.h <= 0) return;
   // Clip the source to the picture, shrinking the destination in proportion.
   ui::Rect s = Intersect(src, {0, 0, picture->width, picture->height});

@@ -1,7 +1,8 @@
 // Draws a form of the widget model with an SDL renderer: the window's
 // background, picture and paintings, then every visible widget in drawing
 // order, canvases clipping their children. Picture frames become textures
-// once and are kept while the picture lives.
+// once and are kept while the picture lives; an animation keeps one texture
+// that takes the frame on show.
 //
 // At a UI scale s every design pixel becomes s screen pixels: text is
 // rendered at s times its point size, and from s = 1.5 up a picture is drawn
@@ -59,15 +60,19 @@ class Painter {
   struct Entry {
     std::weak_ptr<const ui::Picture> picture;
     SDL_Texture* texture = nullptr;
+    int frame = 0;  // the frame a shared texture holds
   };
-  SDL_Texture* TextureFor(const ui::PicturePtr& picture, int frame);
+  // With `shared`, every frame of the picture goes through one texture,
+  // loaded again when another frame is asked for.
+  SDL_Texture* TextureFor(const ui::PicturePtr& picture, int frame, bool shared = false);
   // The picture to draw for `picture` at this scale: its double-size version
   // from s = 1.5 up when there is one with the same frames, else itself.
   const ui::PicturePtr& SourceFor(const ui::PicturePtr& picture);
   // A rectangle of design pixels in screen pixels; neighbouring rectangles
   // stay edge to edge at fractional scales.
   SDL_Rect ToScreen(const ui::Rect& r) const;
-  void DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst);
+  void DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst,
+                   bool sharedTexture = false);
   void DrawPaintings(const std::vector<ui::Painting>& paintings, int ox, int oy);
   void DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy, const ui::Rect& clip);
   void DrawWidget(const ui::Widget& w, int ox, int oy, const ui::Rect& clip);

@@ -12,7 +12,10 @@ void Painter::DrawAniGif(const ui::AniGif& view, const ui::Rect& r) {
   const int n = view.CurrentFrame();
   if (frames && n >= 1 && n <= static_cast<int>(frames->frames.size())) {
     const ui::Rect d = view.DrawnRect();
-    DrawPicture(frames, n - 1, {0, 0, frames->width, frames->height}, {r.x + d.x, r.y + d.y, d.w, d.h});
+    // One texture for the whole animation, loaded again at each frame: an
+    // animation is drawn a frame at a time, and a texture per frame would
+    // double every animation the view still keeps decoded.
+    DrawPicture(frames, n - 1, {0, 0, frames->width, frames->height}, {r.x + d.x, r.y + d.y, d.w, d.h}, true);
   }
   if (view.UserMode()) return;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);

@@ -1,10 +1,12 @@
 #include "platform/ui/ani_gif.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -103,7 +105,7 @@ bool AniGif::LoadAnimatedGIF_Array(std::span<const uint8_t> bytes) {
   return Load(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-std::shared_ptr<const AniGif::Decoded> AniGif::Decode(const std::vector<uint8_t>& bytes) {
+std::shared_ptr<const AniGif::Decoded> AniGif::Decode(const std::vector<uint8_t>& bytes, PicturePtr* fresh) {
   uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
   for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
   for (auto it = decoded_.begin(); it != decoded_.end(); ++it) {
@@ -120,18 +122,86 @@ std::shared_ptr<const AniGif::Decoded> AniGif::Decode(const std::vector<uint8_t>
   d->hash = hash;
   d->size = bytes.size();
   d->loopCount = anim->loopCount;
+  d->width = anim->width;
+  d->height = anim->height;
+  // The decoder's frames are the first load's picture; the packed copy
+  // serves the loads after the view let them go.
   auto pic = std::make_shared<Picture>();
   pic->width = anim->width;
   pic->height = anim->height;
   for (auto& f : anim->frames) {
     d->frames.push_back({f.left, f.top, f.width, f.height, f.delayCs * 10, f.disposal, f.hasTransparency,
                          f.transparentIndex});
+    d->packed.push_back(Pack(f.rgba, f.delayCs));
     pic->frames.push_back({std::move(f.rgba), f.delayCs});
   }
-  d->composed = std::move(pic);
+  d->composed = pic;
+  *fresh = std::move(pic);
   decoded_.insert(decoded_.begin(), d);
   if (decoded_.size() > kDecodedKept) decoded_.pop_back();
   return d;
+}
+
+AniGif::PackedFrame AniGif::Pack(const std::vector<uint8_t>& rgba, int delayCs) {
+  PackedFrame out;
+  out.delayCs = delayCs;
+  const size_t n = rgba.size() / 4;
+  // Colour -> index, open addressing: 256 colours fill a quarter of it.
+  constexpr size_t kSlots = 1024;
+  std::array<uint32_t, kSlots> keys{};
+  std::array<int16_t, kSlots> slots;
+  slots.fill(-1);
+  out.indices.resize(n);
+  uint32_t last = 0;
+  int lastIndex = -1;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t px;
+    std::memcpy(&px, rgba.data() + i * 4, 4);
+    if (px != last || lastIndex < 0) {
+      size_t h = (px * 0x9E3779B1u) >> 22;
+      while (slots[h] >= 0 && keys[h] != px) h = (h + 1) & (kSlots - 1);
+      if (slots[h] < 0) {
+        if (out.palette.size() == 256) {
+          // More colours than a byte indexes: the frame stays as it is.
+          out.palette = {};
+          out.indices = {};
+          out.rgba = rgba;
+          return out;
+        }
+        keys[h] = px;
+        slots[h] = static_cast<int16_t>(out.palette.size());
+        out.palette.push_back(px);
+      }
+      last = px;
+      lastIndex = slots[h];
+    }
+    out.indices[i] = static_cast<uint8_t>(lastIndex);
+  }
+  return out;
+}
+
+PicturePtr AniGif::Decoded::Composed() const {
+  if (auto live = composed.lock()) return live;
+  auto pic = std::make_shared<Picture>();
+  pic->width = width;
+  pic->height = height;
+  pic->frames.reserve(packed.size());
+  for (const PackedFrame& f : packed) {
+    std::vector<uint8_t> rgba;
+    if (!f.rgba.empty()) {
+      rgba = f.rgba;
+    } else {
+      rgba.resize(f.indices.size() * 4);
+      uint8_t* o = rgba.data();
+      for (uint8_t k : f.indices) {
+        std::memcpy(o, &f.palette[k], 4);
+        o += 4;
+      }
+    }
+    pic->frames.push_back({std::move(rgba), f.delayCs});
+  }
+  composed = pic;
+  return pic;
 }
 
 bool AniGif::Load(std::vector<uint8_t> bytes) {
@@ -145,13 +215,14 @@ bool AniGif::Load(std::vector<uint8_t> bytes) {
   display_.reset();
   canvasW_ = canvasH_ = 0;
   bytes_ = std::move(bytes);
-  const auto d = Decode(bytes_);
+  PicturePtr fresh;
+  const auto d = Decode(bytes_, &fresh);
   if (!d) {
     Repaint();
     return false;
   }
   frames_ = d->frames;
-  composed_ = d->composed;
+  composed_ = fresh ? std::move(fresh) : d->Composed();
   canvasW_ = composed_->width;
   canvasH_ = composed_->height;
   if (d->loopCount >= 0) loops_ = d->loopCount;

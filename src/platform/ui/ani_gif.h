@@ -183,16 +183,32 @@ class AniGif : public Widget {
     bool transparent = false;
     int transparentIndex = -1;
   };
-  // A decoded image, kept for the next load of the same bytes.
+  // A frame as kept between loads: its colours and one byte a pixel when
+  // it has 256 colours or fewer (a GIF frame composed over others seldom
+  // has more), else its RGBA bytes.
+  struct PackedFrame {
+    std::vector<uint32_t> palette;  // RGBA bytes of each colour, in memory order
+    std::vector<uint8_t> indices;
+    std::vector<uint8_t> rgba;
+    int delayCs = 0;
+  };
+  // A decoded image, kept for the next load of the same bytes. The frames
+  // are kept packed, a quarter of their RGBA size; the composed picture is
+  // shared while a view shows it and rebuilt once it is gone.
   struct Decoded {
     uint64_t hash = 0;
     size_t size = 0;
     std::vector<FrameInfo> frames;
-    PicturePtr composed;
+    int width = 0, height = 0;
+    std::vector<PackedFrame> packed;
+    mutable std::weak_ptr<const Picture> composed;
     int loopCount = -1;
+    PicturePtr Composed() const;
   };
   static constexpr size_t kDecodedKept = 3;
-  std::shared_ptr<const Decoded> Decode(const std::vector<uint8_t>& bytes);
+  static PackedFrame Pack(const std::vector<uint8_t>& rgba, int delayCs);
+  // `fresh` receives the composed picture when the bytes were decoded now.
+  std::shared_ptr<const Decoded> Decode(const std::vector<uint8_t>& bytes, PicturePtr* fresh);
   bool Load(std::vector<uint8_t> bytes);
   void BuildDisplay();
   void Resize();

@@ -1,9 +1,17 @@
 // Cost of putting a resource picture into a widget: decoding afresh (what
 // LoadPicture does) against the shared cache, for a card, a fan, the table
-// background, and a whole deal of fourteen cards.
+// background, and a whole deal of fourteen cards; and the table's largest
+// burst put into an animation view: decoded afresh, and again from the
+// packed copy the view keeps.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "media/image_resource.h"
+#include "media/resource_data.h"
+#include "media/table_animations.h"
+#include "platform/ui/ani_gif.h"
+#include "platform/ui/form.h"
 
 namespace {
 
@@ -30,6 +38,27 @@ void BM_DealOfFourteenCards(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DealOfFourteenCards)->Arg(0)->Arg(1);
+
+void BM_LoadSpecialBurst(benchmark::State& state) {
+  const bool kept = state.range(0) != 0;
+  const auto bytes = media::DesignPicture(media::kSpecialAnimation);
+  const auto other = media::DesignPicture(media::kWinAnimation);
+  auto form = std::make_unique<platform::ui::Form>("MainForm");
+  auto* view = form->Create<platform::ui::AniGif>("bombPlayer");
+  view->LoadAnimatedGIF_Array(bytes);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (kept) {
+      view->LoadAnimatedGIF_Array(other);  // the burst's frames are let go
+    } else {
+      form = std::make_unique<platform::ui::Form>("MainForm");
+      view = form->Create<platform::ui::AniGif>("bombPlayer");
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(view->LoadAnimatedGIF_Array(bytes));
+  }
+}
+BENCHMARK(BM_LoadSpecialBurst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

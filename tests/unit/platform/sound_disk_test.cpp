@@ -193,6 +193,15 @@ TEST_F(DiskChannel, OtherRatesAndMonoAreConvertedOnce) {
     mono.push_back(static_cast<int16_t>(16000 * std::sin(2 * M_PI * 300 * i / 22050.0)));
   const std::string file = Wave("mono.wav", 22050, 1, mono);
   ASSERT_EQ(dev_.Play(file, false), SoundResult::kDone);
+  // Kept as 16-bit mono at the device's rate: half a second is 24,000
+  // frames of 2 bytes (float stereo would hold four times as much).
+  EXPECT_NEAR(static_cast<double>(dev_.CachedBytes()), kRate / 2.0 * 2, kRate * 0.02);
+  const size_t monoBytes = dev_.CachedBytes();
+  const std::string stereo = Wave("stereo.wav", kRate, 2, Tones(kRate / 10, 440, 660));
+  ASSERT_EQ(dev_.Play(stereo, false), SoundResult::kDone);
+  EXPECT_EQ(dev_.CachedBytes() - monoBytes, kRate / 10 * 2 * sizeof(int16_t));
+  ASSERT_EQ(dev_.Play(file, false), SoundResult::kDone);
+  EXPECT_EQ(dev_.CachedBytes() - monoBytes, kRate / 10 * 2 * sizeof(int16_t));  // read once
   const uint64_t at = Played(kRate);
   const std::vector<float> out = Output();
   size_t last = 0;

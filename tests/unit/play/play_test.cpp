@@ -832,6 +832,8 @@ TEST_F(PlayTest, FoursAndSpecialPlaysBurstOverTheCardsOnceAndTheSwitchTurnsThemO
   EXPECT_EQ(bomb->Action(), 1);
   EXPECT_EQ(bomb->FrameCount(), 8);
   EXPECT_EQ(bomb->ActualWidth(), 200);
+  std::vector<std::vector<uint8_t>> firstShown;
+  for (const auto& frame : bomb->Frames()->frames) firstShown.push_back(frame.rgba);
   EXPECT_EQ(bomb->Bounds().w, 200);
   const auto* first = f().cardImage[2][c().play.TablePic[2][0]];
   const auto* last = f().cardImage[2][c().play.TablePic[2][3]];
@@ -848,6 +850,7 @@ TEST_F(PlayTest, FoursAndSpecialPlaysBurstOverTheCardsOnceAndTheSwitchTurnsThemO
   ASSERT_FALSE(t.Advance(1).has_value());
   EXPECT_FALSE(bomb->Visible());
   EXPECT_EQ(bomb->Action(), 0);
+  EXPECT_EQ(bomb->Frames(), nullptr) << "a played burst keeps no frames";
 
   // A special play: the larger burst.
   Dispatch(PlayBroadcast(8, 2, 2, {{14, D}, {14, C}, {14, H}, {14, S}}, 10));
@@ -855,6 +858,16 @@ TEST_F(PlayTest, FoursAndSpecialPlaysBurstOverTheCardsOnceAndTheSwitchTurnsThemO
   EXPECT_EQ(bomb->FrameCount(), 11);
   EXPECT_EQ(bomb->ActualWidth(), 320);
   ASSERT_FALSE(t.Advance(11 * 70).has_value());
+  EXPECT_FALSE(bomb->Visible());
+  EXPECT_EQ(bomb->Frames(), nullptr);
+
+  // The first burst again, from what the view kept: the same frames.
+  Dispatch(PlayBroadcast(2, 4, 2, {{10, D}, {10, C}, {10, H}, {10, S}}, 6));
+  ASSERT_TRUE(bomb->Visible());
+  ASSERT_NE(bomb->Frames(), nullptr);
+  EXPECT_EQ(bomb->FrameCount(), 8);
+  for (int f = 0; f < 8; ++f) EXPECT_EQ(bomb->Frames()->frames[f].rgba, firstShown[f]) << f;
+  ASSERT_FALSE(t.Advance(8 * 70).has_value());
   EXPECT_FALSE(bomb->Visible());
 
   // [Table] Animations=0 beside the program: no animation at all.

@@ -4,6 +4,7 @@
 // persisted properties.
 #include "platform/ui/ani_gif.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,6 +137,37 @@ TEST(AniGif, TheSameBytesAreDecodedOnceAndOtherBytesGetTheirOwnFrames) {
   const PicturePtr again = t.v->Frames();
   ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(red));
   EXPECT_EQ(t.v->Frames(), again);
+}
+
+TEST(AniGif, KeptFramesComeBackAsDecodedWithFewOrManyColours) {
+  // Frame 1: 255 colours on the left half and the clear right half, 256 in
+  // all. Frame 2 adds 256 others on the right half over it: 511 colours
+  // composed, more than one byte a pixel can index.
+  auto ramp = [](int k) {
+    std::vector<Color> pal;
+    for (int i = 0; i < 256; ++i) pal.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(k), 0});
+    return pal;
+  };
+  FrameSpec left = Solid(16, 16, 0, 10), right = Solid(16, 16, 0, 10, 16, 0);
+  for (int i = 0; i < 256; ++i) {
+    left.indices[i] = static_cast<uint8_t>(i % 255);
+    right.indices[i] = static_cast<uint8_t>(i);
+  }
+  left.localPalette = ramp(60);
+  right.localPalette = ramp(200);
+  const auto bytes = Gif({left, right}, -1, 32, 16);
+  const auto expected = gif::Decode(bytes, AniGifDecodeOptions());
+  ASSERT_TRUE(expected);
+  ASSERT_EQ(expected->frames.size(), 2u);
+  View t;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(bytes));
+    const PicturePtr shown = t.v->Frames();
+    ASSERT_EQ(shown->frames.size(), 2u);
+    for (size_t f = 0; f < 2; ++f) EXPECT_EQ(shown->frames[f].rgba, expected->frames[f].rgba) << round << " " << f;
+    // Another image in between: the first comes back from what was kept.
+    ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(Gif4x4Green()));
+  }
 }
 
 TEST(AniGif, CanvasCoversEveryFrameNotTheHeaderScreen) {
@@ -393,6 +425,38 @@ TEST(AniGif, TheFrameOnShowIsDrawnScaledAndMirroredOverTheForm) {
   shot = sdl::RenderForm(t.form, fonts);
   EXPECT_EQ(px(*shot, 10, 5), 0x000000u);
   EXPECT_EQ(px(*shot, 11, 5), 0xFFFFFFu);
+}
+
+TEST(AniGif, OnePainterDrawsEveryFrameThroughOneTexture) {
+  // A painter kept over many paints, as the window's: the animation takes
+  // one texture whatever its frame count, and each paint shows the frame
+  // on show, also when the frames come round again.
+  sdl::Fonts fonts;
+  View t;
+  t.form.Move(0, 0, 8, 8);
+  t.v->Move(0, 0, 4, 4);
+  ASSERT_TRUE(t.v->LoadAnimatedGIF_Array(ThreeFrames(10, 10, 10)));
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  {
+    sdl::Painter painter(renderer, fonts);
+    auto shown = [&] {
+      painter.Paint(t.form);
+      SDL_RenderPresent(renderer);
+      const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + surface->pitch + 4;
+      return (uint32_t{p[0]} << 16) | (p[1] << 8) | p[2];
+    };
+    const uint32_t expected[] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    for (int step = 0; step < 7; ++step) {
+      EXPECT_EQ(shown(), expected[step % 3]) << "step " << step;
+      EXPECT_EQ(painter.CachedTextures(), 1u) << "step " << step;
+      t.loop->Advance(100);
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
 }
 
 TEST(AniGif, MouseEventsReachTheHandlersWhileEnabled) {
