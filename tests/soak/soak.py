@@ -199,6 +199,10 @@ class Seat:
         self.turn_key = None
         self.call_key = None
         self.rss = {}
+        # VmRSS and RssAnon after every game: a step once (a picture or a
+        # sound first used) and a slope every game (something kept per game)
+        # look alike in two samples.
+        self.series = []
 
 
 def main():
@@ -396,6 +400,10 @@ def main():
                 last_game_at = now
                 if games == 10 or games == args.games:
                     sample(games)
+                for st in seats:
+                    m = memory(st.pid) if st.pid else {}
+                    if m:
+                        st.series.append([games, m.get("VmRSS"), m.get("RssAnon")])
                 if games % 10 == 0 or games == args.games:
                     log(f"game {games}/{args.games} over ({now - started:.0f} s)")
         if games >= args.games:
@@ -481,6 +489,7 @@ def main():
         "sanitizer_reports": [n for n, _ in reports],
         "rss_kb": {s.name: {str(k): v for k, v in s.rss.items()} for s in seats},
         "driver": {s.name: s.acted for s in seats},
+        "rss_by_game": {s.name: s.series for s in seats},
         "stopped_early": stop_reason,
         "work": work,
     }
@@ -502,6 +511,10 @@ def main():
             if m and (label != 10 or games > 10):
                 print(f"  game {label}: anonymous {m.get('RssAnon')}, file-backed {m.get('RssFile')}")
         report["rss_kb"][s.name]["growth"] = growth
+        half = [r for r in s.series if r[0] >= games // 2]
+        if games >= 40 and len(half) >= 2 and half[0][1] and half[-1][1]:
+            slope = (half[-1][1] - half[0][1]) / (half[-1][0] - half[0][0])
+            print(f"  game {half[0][0]} to {half[-1][0]}: {half[-1][1] - half[0][1]:+d} kB ({slope:+.1f} kB a game)")
     print(f"driver            {json.dumps(report['driver'])}")
     if stop_reason:
         print(f"stopped early     {stop_reason}")
