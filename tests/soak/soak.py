@@ -398,10 +398,10 @@ def main():
                 now = time.monotonic()
                 game_times.append(now - last_game_at)
                 last_game_at = now
-                if games == 10 or games == args.games:
-                    sample(games)
                 for st in seats:
                     m = memory(st.pid) if st.pid else {}
+                    if games == 10 or games == args.games:
+                        st.rss[games] = m
                     if m:
                         st.series.append([games, m.get("VmRSS"), m.get("RssAnon")])
                 if games % 10 == 0 or games == args.games:
