@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lobby/link/launch.h"
+#include "platform/about.h"
 #include "platform/args.h"
 #include "platform/lobby_link.h"
 #include "platform/loop.h"
@@ -31,13 +32,13 @@ void OnSignal(int sig) {
   g_signal = sig;
 }
 
+constexpr const char* kUsage =
+    "usage: tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
+    "                    [--props] [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n"
+    "       tarnel-lobby --help | --version";
+
 int Usage(const std::string& why) {
-  std::fprintf(
-      stderr,
-      "tarnel-lobby: %s\n"
-      "usage: tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
-      "                    [--props] [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n",
-      why.c_str());
+  std::fprintf(stderr, "tarnel-lobby: %s\n%s\n", why.c_str(), kUsage);
   return 2;
 }
 
@@ -49,6 +50,7 @@ void Say(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::AnswerInfoOption(argc, argv, "tarnel-lobby", kUsage)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   // The password has been copied: other local users must not read it from
   // /proc/PID/cmdline.

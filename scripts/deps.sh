@@ -16,6 +16,7 @@ packages=(
   strace
   espeak-ng
   microsocks dante-server
+  lintian desktop-file-utils appstream dpkg-dev fakeroot file man-db
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/about.h"
 #include "server/engine/accounts.h"
 #include "server/engine/server.h"
 
@@ -25,13 +26,16 @@ void OnSignal(int) {
   g_stop = 1;
 }
 
+constexpr const char* kUsage =
+    "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--bot-chat] [--seed S]\n"
+    "                     [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]\n"
+    "                     [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G] [--cap C]\n"
+    "                     [--ad TEXT] [--props]\n"
+    "       tarnel-server --add-account FILE NAME   (password on standard input)\n"
+    "       tarnel-server --help | --version";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--bot-chat] [--seed S]\n"
-               "                     [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]\n"
-               "                     [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G] [--cap C]\n"
-               "                     [--ad TEXT] [--props]\n"
-               "       tarnel-server --add-account FILE NAME   (password on standard input)\n");
+  std::fprintf(stderr, "%s\n", kUsage);
   return 2;
 }
 
@@ -65,6 +69,7 @@ int AddAccount(const std::string& file, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::AnswerInfoOption(argc, argv, "tarnel-server", kUsage)) return 0;
   server::ServerOptions opt;
   opt.bots = false;
   std::string accountsPath;
