@@ -62,13 +62,19 @@ def place(canvas, im, cx, cy, height, angle):
     canvas.alpha_composite(im, (x, y))
 
 
-def large_fanned():
+def master_table():
+    """The table at the master size, drawn directly (reduced afterwards)."""
     n = MASTER
     b = gp.Big(n, n)
     b.f = 1
     b.im = Image.new("RGBA", (n, n), (0, 0, 0, 0))
     b.d = gp.ImageDraw.Draw(b.im)
     table(b, n)
+    return b, n
+
+
+def large_fanned():
+    b, n = master_table()
     im = b.im
     place(im, card(CLUBS * 16 + ACE), n * 0.39, n * 0.53, n * 0.60, 13)
     place(im, card(SPADES * 16 + ACE), n * 0.61, n * 0.50, n * 0.60, -11)
@@ -77,12 +83,7 @@ def large_fanned():
 
 def small():
     """One plain card with a large spade on the felt: readable at 16 pixels."""
-    n = MASTER
-    b = gp.Big(n, n)
-    b.f = 1
-    b.im = Image.new("RGBA", (n, n), (0, 0, 0, 0))
-    b.d = gp.ImageDraw.Draw(b.im)
-    table(b, n)
+    b, n = master_table()
     cw, ch = n * 0.50, n * 0.66
     x0, y0 = (n - cw) / 2, (n - ch) / 2
     b.rrect(x0, y0, x0 + cw, y0 + ch, n * 0.06, fill=gp.CARD_WHITE + (255,), outline=(120, 120, 120, 255),
