@@ -12,6 +12,10 @@ namespace platform {
 // trailing "/".
 std::string ProgramFolder();
 
+// True when something exists at `path` (a file, a folder, a link that
+// leads somewhere).
+bool PathExists(const std::string& path);
+
 // Where the table's files are. In the build tree they are where the table
 // has always kept them: everything in the program folder, the sounds in
 // common/ beside it, the plug-in in plugin/tools/, and the records file
