@@ -16,6 +16,8 @@ packages=(
   strace
   espeak-ng
   microsocks dante-server
+  openssh-server openssh-client
+  linux-perf
 )
 
 missing=()

@@ -1,14 +1,19 @@
 // The network side of the game server: one thread, poll(), a listening TCP
 // socket, 272-byte framing per connection, login and reconnection against
 // the account list, and the tables. Client messages reach a table only after
-// the checks here (framing, session state, session token).
+// the checks here (framing, session state, session token). The limits that
+// keep a server reachable by strangers standing (connections per address and
+// in all, the login and message time-outs, the failed-login throttle) are
+// enforced here too, on the server's clock.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
+#include <queue>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +24,20 @@
 
 namespace server {
 
+// What a server reachable by anyone holds to (server/README.md, "Limits").
+// Every one of them acts only on connections that are not seated players
+// keeping up with the game.
+struct Limits {
+  int maxConnections = 1024;  // open client connections in all; more are refused at accept
+  int maxPerAddress = 16;     // open connections from one source address
+  int loginTimeoutMs = 10000;  // a connection not logged in by then is closed
+  int partialTimeoutMs = 30000;  // a message begun and not complete by then: the connection is closed
+  int loginFailures = 5;         // failed logins from one address within the window...
+  int loginWindowMs = 60000;
+  int loginBlockMs = 60000;      // ...refuse its logins for this long
+  int refusalLogMs = 60000;      // a refused connection is logged once per address in this time
+};
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 0;
@@ -26,13 +45,20 @@ struct ServerOptions {
   bool bots = true;  // fill empty seats with bots (without, a table waits for four humans)
   uint64_t seed = 1;
   Settings settings;
+  Limits limits;
+  // Milliseconds of a monotonic clock; the steady clock when empty. Tests
+  // put a virtual clock here and move it themselves.
+  std::function<int64_t()> clock;
 };
 
 struct ServerStats {
   int64_t connections = 0;
   int64_t logins = 0;
   int64_t refusedLogins = 0;
-  int64_t invalidFrames = 0;  // messages refused before reaching a table
+  int64_t invalidFrames = 0;       // messages refused before reaching a table
+  int64_t refusedConnections = 0;  // closed at accept: a connection limit or no descriptor left
+  int64_t throttledLogins = 0;     // refused unchecked while their address was throttled
+  int64_t timedOut = 0;            // closed by the login or the message time-out
 };
 
 class Server : public Outbox {
@@ -72,12 +98,31 @@ class Server : public Outbox {
  private:
   struct Conn {
     int fd = -1;
-    std::string peer;
+    std::string peer;  // address:port, for the log
+    std::string addr;  // the source address the limits count by
     std::vector<uint8_t> in;
     std::string out;
     int table = -1, seat = -1;
+    bool loggedIn = false;  // logged in or reconnected once (the login time-out is over)
     bool closeAfterFlush = false;
     int invalid = 0;
+    int64_t partialSince = -1;  // when the first byte of the incomplete message came
+  };
+  // A time a connection is looked at again; stale entries (the connection
+  // gone, logged in, or its partial message completed) are skipped.
+  enum class Due { Login, Partial, Flush };
+  struct ConnDeadline {
+    int64_t at;
+    int id;
+    Due what;
+    bool operator>(const ConnDeadline& o) const { return at > o.at; }
+  };
+  // Per source address: its failed logins and its throttle, and when a
+  // refused connection from it was last logged.
+  struct AddressRecord {
+    std::deque<int64_t> failures;
+    int64_t blockedUntil = 0;
+    int64_t refusalLoggedAt = -1;
   };
   struct SeatSession {
     int conn = -1;  // connection id, -1 when none
@@ -86,6 +131,20 @@ class Server : public Outbox {
   };
 
   void Accept();
+  // A new connection from `addr`: counted, and its login time-out set.
+  int AddConn(int fd, const std::string& peer, const std::string& addr);
+  // Why a connection from `addr` is refused at accept, or empty.
+  std::string RefusalReason(const std::string& addr) const;
+  void LogRefusal(const std::string& addr, const std::string& reason);
+  void CloseAfterFlush(int id);
+  // True (and logs the start of the throttle when this failure starts it)
+  // after each failed login; the throttle is per source address only, so
+  // nobody can lock an account out of another address.
+  void LoginFailed(const std::string& addr);
+  // Seconds left of the address's throttle; 0 when it may log in.
+  int64_t ThrottledFor(const std::string& addr);
+  void CheckConnDeadlines();
+  void ForgetIdleAddresses();
   void ReadFrom(int id);
   void WriteTo(int id);
   void CloseConn(int id, const char* why);
@@ -108,6 +167,14 @@ class Server : public Outbox {
   bool quit_ = false;
   int nextConnId_ = 1;
   std::map<int, Conn> conns_;
+  std::map<std::string, int> openPerAddress_;
+  std::map<std::string, AddressRecord> addresses_;
+  int64_t nextAddressSweep_ = 0;
+  std::priority_queue<ConnDeadline, std::vector<ConnDeadline>, std::greater<ConnDeadline>> connDeadlines_;
+  // A descriptor held in reserve: when accept() finds none left it is given
+  // up for a moment to take the waiting connection and close it, instead of
+  // leaving it in the queue and waking the loop again at once.
+  int spareFd_ = -1;
   std::vector<std::unique_ptr<Table>> tables_;
   std::vector<SeatSession> sessions_;
   std::map<std::string, std::shared_ptr<Player>> players_;
