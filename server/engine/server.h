@@ -89,6 +89,9 @@ class Server : public Outbox {
   int tableCount() const { return static_cast<int>(tables_.size()); }
   const ServerStats& stats() const { return stats_; }
   int64_t Now() const;
+  // The next time something is due (a table's deadline or a connection's
+  // time-out); Table::kNever when nothing is.
+  int64_t NextDeadline() const;
 
   // Outbox
   void Deliver(int table, int seat, const Msg& m) override;
@@ -115,7 +118,8 @@ class Server : public Outbox {
     int64_t at;
     int id;
     Due what;
-    bool operator>(const ConnDeadline& o) const { return at > o.at; }
+    // Equal times in the order the connections came.
+    bool operator>(const ConnDeadline& o) const { return at != o.at ? at > o.at : id > o.id; }
   };
   // Per source address: its failed logins and its throttle, and when a
   // refused connection from it was last logged.
@@ -154,7 +158,6 @@ class Server : public Outbox {
   void SendRaw(int id, Msg m, uint16_t token);
   void Invalid(int id, const char* why);
   void AdvanceTables();
-  int64_t NextDeadline() const;
   SeatSession& Session(int table, int seat) { return sessions_[table * 4 + seat]; }
 
   ServerOptions opt_;
