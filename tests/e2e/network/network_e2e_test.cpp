@@ -4,9 +4,9 @@
 // automation endpoint. Between table and server sit, by test, the
 // fault-injecting relay, microsocks (with user name and password), dante
 // (method none, with a block rule) or an ssh -D tunnel through a real sshd.
-// The proxies are started here on
-// 127.0.0.1 and stopped with their test; without them installed the proxy
-// tests are skipped, except under CI, where they must run.
+// The proxies are started here on 127.0.0.1 and stopped with their test;
+// without them installed the proxy tests are skipped, except under CI, where
+// they must run.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
