@@ -258,10 +258,10 @@ int main(int argc, char** argv) {
     }
     accounts = std::move(*loaded);
   }
-  server::Server srv(opt, std::move(accounts), [](const std::string& line) {
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
-  });
+  // The log is flushed once a round, not once a line: under load a write
+  // per line showed in the profile, and a round is short.
+  server::Server srv(opt, std::move(accounts),
+                     [](const std::string& line) { std::fprintf(stdout, "%s\n", line.c_str()); });
   std::string error;
   if (!srv.Listen(&error)) {
     std::fprintf(stderr, "cannot listen on %s:%d: %s\n", opt.host.c_str(), opt.port, error.c_str());
@@ -279,6 +279,6 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   srv.WatchCommands(STDIN_FILENO);
-  srv.Run(&g_stop);
+  srv.Run(&g_stop, [] { std::fflush(stdout); });
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +36,7 @@ Server::Server(const ServerOptions& options, Accounts accounts, LogFn log)
       tokenRng_(static_cast<uint32_t>(options.seed)) {
   opt_.settings.bots = opt_.bots;
   spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   const int n = std::max(1, opt_.tables);
   sessions_.resize(static_cast<size_t>(n) * 4);
   for (int t = 0; t < n; ++t) {
@@ -48,6 +49,40 @@ Server::~Server() {
   for (auto& [id, c] : conns_) close(c.fd);
   if (listenFd_ >= 0) close(listenFd_);
   if (spareFd_ >= 0) close(spareFd_);
+  if (epollFd_ >= 0) close(epollFd_);
+}
+
+bool Server::Watch(int fd, uint64_t key, uint32_t events, bool add) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.u64 = key;
+  return epoll_ctl(epollFd_, add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &ev) == 0;
+}
+
+void Server::WatchCommands(int fd) {
+  commandFd_ = fd;
+  // A regular file or /dev/null cannot be watched (and is always ready): it
+  // is read once a round until its end instead.
+  commandAlwaysReady_ = !Watch(fd, kCommandKey, EPOLLIN, true);
+}
+
+void Server::ReadCommands() {
+  char buf[1024];
+  ssize_t r = read(commandFd_, buf, sizeof buf);
+  if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (r <= 0) {
+    // End of the command input: keep serving.
+    if (!commandAlwaysReady_) epoll_ctl(epollFd_, EPOLL_CTL_DEL, commandFd_, nullptr);
+    commandFd_ = -1;
+    return;
+  }
+  commandBuf_.append(buf, r);
+  size_t nl;
+  while ((nl = commandBuf_.find('\n')) != std::string::npos) {
+    std::string line = commandBuf_.substr(0, nl);
+    commandBuf_.erase(0, nl + 1);
+    Command(line);
+  }
 }
 
 int64_t Server::Now() const {
@@ -77,6 +112,10 @@ bool Server::Listen(std::string* error) {
     return false;
   }
   SetNonBlocking(listenFd_);
+  if (!Watch(listenFd_, kListenKey, EPOLLIN, true)) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
   socklen_t len = sizeof a;
   getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
   port_ = ntohs(a.sin_port);
@@ -99,67 +138,76 @@ void Server::AdvanceTables() {
 }
 
 void Server::RunOnce(int maxWaitMs) {
-  std::vector<pollfd> fds;
-  std::vector<int> ids;
-  if (listenFd_ >= 0) {
-    fds.push_back({listenFd_, POLLIN, 0});
-    ids.push_back(0);
-  }
-  if (commandFd_ >= 0) {
-    fds.push_back({commandFd_, POLLIN, 0});
-    ids.push_back(-1);
-  }
-  for (auto& [id, c] : conns_) {
-    fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
-    ids.push_back(id);
-  }
+  // epoll, not poll: a round costs what is ready, not what is open (with a
+  // thousand connections poll's scan of every descriptor, and ours of every
+  // connection, showed in the profile; tests/bench/server/README.md).
   int wait = maxWaitMs;
   const int64_t due = NextDeadline();
   if (due != Table::kNever) wait = static_cast<int>(std::clamp<int64_t>(due - Now(), 0, maxWaitMs));
-  int n = poll(fds.data(), fds.size(), wait);
-  if (n > 0) {
-    for (size_t i = 0; i < fds.size(); ++i) {
-      if (!fds[i].revents) continue;
-      if (ids[i] == 0) {
-        Accept();
-      } else if (ids[i] == -1) {
-        char buf[1024];
-        ssize_t r = read(commandFd_, buf, sizeof buf);
-        if (r <= 0) {
-          commandFd_ = -1;  // end of the command input: keep serving
-          continue;
-        }
-        commandBuf_.append(buf, r);
-        size_t nl;
-        while ((nl = commandBuf_.find('\n')) != std::string::npos) {
-          std::string line = commandBuf_.substr(0, nl);
-          commandBuf_.erase(0, nl + 1);
-          Command(line);
-        }
-      } else {
-        const int id = ids[i];
+  if (commandAlwaysReady_ && commandFd_ >= 0) wait = 0;
+  epoll_event events[256];
+  const int n = epoll_wait(epollFd_, events, 256, wait);
+  for (int i = 0; i < n; ++i) {
+    const uint64_t key = events[i].data.u64;
+    if (key == kListenKey) {
+      Accept();
+    } else if (key == kCommandKey) {
+      if (commandFd_ >= 0) ReadCommands();
+    } else {
+      const int id = static_cast<int>(key);
+      if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
         if (!conns_.count(id)) continue;
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(id);
-        if (conns_.count(id) && (fds[i].revents & POLLOUT)) WriteTo(id);
+        ReadFrom(id);
+      }
+      if ((events[i].events & EPOLLOUT) && conns_.count(id)) {
+        WriteTo(id);
+        MarkDirty(id);  // to stop watching for room, or to close once all is out
       }
     }
   }
+  if (commandAlwaysReady_ && commandFd_ >= 0) ReadCommands();
   CheckConnDeadlines();
   AdvanceTables();
   ForgetIdleAddresses();
-  // Flush what the tables produced, and close what is done.
-  std::vector<int> all;
-  for (auto& [id, c] : conns_) all.push_back(id);
-  for (int id : all) {
-    if (!conns_.count(id)) continue;
-    if (!conns_[id].out.empty()) WriteTo(id);
-    if (conns_.count(id) && conns_[id].closeAfterFlush && conns_[id].out.empty()) CloseConn(id, "done");
+  // Flush what this round produced, and close what is done: only the
+  // connections that were given something.
+  std::vector<int> dirty;
+  dirty.swap(dirty_);
+  for (int id : dirty) {
+    auto it = conns_.find(id);
+    if (it == conns_.end()) continue;
+    it->second.dirty = false;
+    if (!it->second.out.empty()) WriteTo(id);
+    it = conns_.find(id);
+    if (it == conns_.end()) continue;
+    Conn& c = it->second;
+    if (c.closeAfterFlush && c.out.empty()) {
+      CloseConn(id, "done");
+      continue;
+    }
+    // Room to write is watched for only while something waits.
+    const bool want = !c.out.empty();
+    if (want != c.watchingOut) {
+      c.watchingOut = want;
+      Watch(c.fd, static_cast<uint64_t>(id), EPOLLIN | (want ? EPOLLOUT : 0u), false);
+    }
   }
 }
 
-void Server::Run(volatile std::sig_atomic_t* stop) {
-  while (!(stop && *stop) && !quit_) RunOnce(500);
+void Server::MarkDirty(int id) {
+  auto it = conns_.find(id);
+  if (it == conns_.end() || it->second.dirty) return;
+  it->second.dirty = true;
+  dirty_.push_back(id);
+}
+
+void Server::Run(volatile std::sig_atomic_t* stop, const std::function<void()>& afterRound) {
+  while (!(stop && *stop) && !quit_) {
+    RunOnce(500);
+    if (afterRound) afterRound();
+  }
   log_("stopping");
+  if (afterRound) afterRound();
 }
 
 void Server::Accept() {
@@ -233,6 +281,7 @@ int Server::AddConn(int fd, const std::string& peer, const std::string& addr) {
   c.addr = addr;
   const int id = nextConnId_++;
   conns_[id] = std::move(c);
+  Watch(fd, static_cast<uint64_t>(id), EPOLLIN, true);
   ++openPerAddress_[addr];
   ++stats_.connections;
   connDeadlines_.push({Now() + opt_.limits.loginTimeoutMs, id, Due::Login});
@@ -249,6 +298,7 @@ void Server::CloseAfterFlush(int id) {
   auto it = conns_.find(id);
   if (it == conns_.end() || it->second.closeAfterFlush) return;
   it->second.closeAfterFlush = true;
+  MarkDirty(id);
   // A peer that does not read its last messages is not waited for long.
   connDeadlines_.push({Now() + opt_.limits.loginTimeoutMs, id, Due::Flush});
 }
@@ -369,6 +419,7 @@ void Server::CloseConn(int id, const char* why) {
   if (it == conns_.end()) return;
   Conn c = std::move(it->second);
   conns_.erase(it);
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
   close(c.fd);
   if (auto a = openPerAddress_.find(c.addr); a != openPerAddress_.end() && --a->second <= 0)
     openPerAddress_.erase(a);
@@ -388,6 +439,7 @@ void Server::SendRaw(int id, Msg m, uint16_t token) {
   m[260] = static_cast<uint8_t>(token & 0xFF);
   m[261] = static_cast<uint8_t>(token >> 8);
   it->second.out.append(reinterpret_cast<const char*>(m.data()), m.size());
+  MarkDirty(id);
   if (it->second.out.size() > kMaxOut) {
     it->second.out.clear();
     CloseAfterFlush(id);

@@ -1,4 +1,4 @@
-// The network side of the game server: one thread, poll(), a listening TCP
+// The network side of the game server: one thread, epoll, a listening TCP
 // socket, 272-byte framing per connection, login and reconnection against
 // the account list, and the tables. Client messages reach a table only after
 // the checks here (framing, session state, session token). The limits that
@@ -74,15 +74,16 @@ class Server : public Outbox {
   // One round: waits at most maxWaitMs for sockets or the next table
   // deadline, then handles what is ready and advances the tables.
   void RunOnce(int maxWaitMs);
-  // Until *stop becomes non-zero (set from a signal handler) or "quit".
-  void Run(volatile std::sig_atomic_t* stop);
+  // Until *stop becomes non-zero (set from a signal handler) or "quit";
+  // `afterRound` runs after every round (the program flushes its log there).
+  void Run(volatile std::sig_atomic_t* stop, const std::function<void()>& afterRound = {});
   // Operator and test commands, one line: see server/README.md.
   void Command(const std::string& line);
   // Takes an already connected stream socket as a client connection (tests
   // and fuzzing use one end of a socket pair). Returns the connection id.
   int Adopt(int fd, const std::string& peer);
   // Watches this descriptor for command lines (standard input).
-  void WatchCommands(int fd) { commandFd_ = fd; }
+  void WatchCommands(int fd);
   bool QuitRequested() const { return quit_; }
 
   Table& table(int i) { return *tables_[i]; }
@@ -110,6 +111,8 @@ class Server : public Outbox {
     bool closeAfterFlush = false;
     int invalid = 0;
     int64_t partialSince = -1;  // when the first byte of the incomplete message came
+    bool dirty = false;        // in dirty_: to be flushed (or closed) at the end of the round
+    bool watchingOut = false;  // epoll also waits for room to write
   };
   // A time a connection is looked at again; stale entries (the connection
   // gone, logged in, or its partial message completed) are skipped.
@@ -134,6 +137,11 @@ class Server : public Outbox {
     std::vector<Msg> held;  // messages kept for a dropped player, sent after reconnecting
   };
 
+  // epoll registration of `fd` under `key` (a connection id, or one of the
+  // keys below).
+  bool Watch(int fd, uint64_t key, uint32_t events, bool add);
+  void ReadCommands();
+  void MarkDirty(int id);
   void Accept();
   // A new connection from `addr`: counted, and its login time-out set.
   int AddConn(int fd, const std::string& peer, const std::string& addr);
@@ -166,6 +174,11 @@ class Server : public Outbox {
   int listenFd_ = -1;
   int port_ = 0;
   int commandFd_ = -1;
+  bool commandAlwaysReady_ = false;
+  int epollFd_ = -1;
+  static constexpr uint64_t kListenKey = 0;  // connection ids start at 1
+  static constexpr uint64_t kCommandKey = ~uint64_t{0};
+  std::vector<int> dirty_;  // connections given something this round
   std::string commandBuf_;
   bool quit_ = false;
   int nextConnId_ = 1;
