@@ -16,6 +16,7 @@
 #include <queue>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/engine/accounts.h"
@@ -182,7 +183,11 @@ class Server : public Outbox {
   std::string commandBuf_;
   bool quit_ = false;
   int nextConnId_ = 1;
-  std::map<int, Conn> conns_;
+  // Looked up by id for every message in and out: hashed, not a tree (the
+  // tree walk showed in the profile with a thousand connections). Elements
+  // stay where they are when the table grows, so references held across a
+  // handler stay good.
+  std::unordered_map<int, Conn> conns_;
   std::map<std::string, int> openPerAddress_;
   std::map<std::string, AddressRecord> addresses_;
   int64_t nextAddressSweep_ = 0;
