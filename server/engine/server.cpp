@@ -221,6 +221,7 @@ void Server::Accept() {
       close(spareFd_);
       len = sizeof a;
       fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+      const int taken = fd;
       if (fd >= 0) {
         char host[INET_ADDRSTRLEN] = "?";
         inet_ntop(AF_INET, &a.sin_addr, host, sizeof host);
@@ -229,6 +230,7 @@ void Server::Accept() {
         LogRefusal(host, "no file descriptor left");
       }
       spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (taken < 0) return;  // the queue was empty (EMFILE comes before the wait)
       continue;
     }
     if (fd < 0) return;

@@ -6,12 +6,15 @@
 // say otherwise.
 #include <arpa/inet.h>
 #include <crypt.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -430,6 +433,57 @@ const LimitCase kCases[] = {
       {0, "connection 2: bo logged in, table 0 seat 1"},
       {0, "table 0: bo sits at seat 1"}}},
 };
+
+// No descriptor left for accept: the server takes the connection off the
+// queue with the one it keeps in reserve and closes it (else the listening
+// socket stays ready and the loop spins), logs it, and accepts again once
+// descriptors are free.
+TEST(ServerLimitsDescriptors, OutOfDescriptorsRefusesInsteadOfSpinning) {
+  int64_t now = 0;
+  std::vector<std::string> log;
+  server::ServerOptions opt;
+  opt.clock = [&] { return now; };
+  server::Server srv(opt, server::Accounts{}, [&](const std::string& l) { log.push_back(l); });
+  std::string error;
+  ASSERT_TRUE(srv.Listen(&error)) << error;
+  auto connect = [&](int fd) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(srv.port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  };
+  const int first = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int second = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(second, 0);
+  // Every descriptor below a lowered soft limit in use.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(second) + 16;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> filler;
+  for (int fd; (fd = dup(0)) >= 0 || (fd = open("/dev/null", O_RDONLY)) >= 0;) filler.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  ASSERT_TRUE(connect(first));
+  srv.RunOnce(0);
+  srv.RunOnce(0);  // returns: nothing is left in the queue to wake it
+  char c;
+  const ssize_t r = recv(first, &c, 1, MSG_DONTWAIT);
+  EXPECT_TRUE(r == 0 || (r < 0 && errno != EAGAIN)) << "the refused connection is still open";
+  for (int fd : filler) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(connect(second));
+  srv.RunOnce(0);
+  errno = 0;
+  EXPECT_EQ(recv(second, &c, 1, MSG_DONTWAIT), -1);
+  EXPECT_EQ(errno, EAGAIN);  // accepted and open
+  EXPECT_EQ(srv.stats().refusedConnections, 1);
+  EXPECT_NE(std::find(log.begin(), log.end(), "refused a connection from 127.0.0.1: no file descriptor left"),
+            log.end());
+  close(first);
+  close(second);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerLimits, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LimitCase>& i) { return std::string(i.param.name); });
