@@ -253,6 +253,19 @@ std::string ProcStatus(pid_t pid, const char* key) {
   return "?";
 }
 
+std::string Trim(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t");
+  return a == std::string::npos ? s : s.substr(a);
+}
+
+// The one-minute load average: on a shared machine the figures depend on it.
+std::string LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  std::string one;
+  f >> one;
+  return one;
+}
+
 uint32_t Percentile(std::vector<uint32_t> v, double p) {
   if (v.empty()) return 0;
   const size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
@@ -419,6 +432,7 @@ int main(int argc, char** argv) {
   for (auto& t : tableState) t.games = 0;
   int64_t sentBefore = 0;
   for (auto& c : cs) sentBefore += c.sent;
+  const std::string load0 = LoadAverage();
   const int64_t cpu0 = ProcCpuTicks(server);
   rusage ru0{};
   getrusage(RUSAGE_SELF, &ru0);
@@ -480,8 +494,13 @@ int main(int argc, char** argv) {
   std::printf("window: %.1f s, games completed: %lld (%.1f per second), acts (plays and passes): %lld (%.0f per second)\n",
               window, static_cast<long long>(games), static_cast<double>(games) / window,
               static_cast<long long>(sent - sentBefore), static_cast<double>(sent - sentBefore) / window);
-  std::printf("server CPU: %.2f s in %.1f s (%.0f%% of one core); peak RSS%s, RSS at the end%s\n", serverCpu,
-              window, 100.0 * serverCpu / window, hwm.c_str(), rss.c_str());
+  std::printf("server CPU: %.2f s in %.1f s (%.0f%% of one core), %.2f ms per game, %.1f us per act; peak RSS %s, "
+              "RSS at the end %s\n",
+              serverCpu, window, 100.0 * serverCpu / window, games ? 1000.0 * serverCpu / static_cast<double>(games) : 0.0,
+              sent > sentBefore ? 1e6 * serverCpu / static_cast<double>(sent - sentBefore) : 0.0, Trim(hwm).c_str(),
+              Trim(rss).c_str());
+  std::printf("machine: %d cores, load average at the start %s, at the end %s\n",
+              static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), load0.c_str(), LoadAverage().c_str());
   std::printf("bench clients' CPU: %.2f s (%.0f%% of one core)\n", benchCpu, 100.0 * benchCpu / window);
   std::printf("play -> broadcast at each other player: median %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)\n",
               Percentile(stats.eachUs, 0.5) / 1000.0, Percentile(stats.eachUs, 0.99) / 1000.0,
