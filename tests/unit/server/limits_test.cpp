@@ -64,6 +64,11 @@ struct LimitCase {
   std::vector<Line> expected;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // A client: its socket, what it has read, its token and seat once seated.
 struct Client {
   int fd = -1;
