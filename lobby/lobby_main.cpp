@@ -82,8 +82,11 @@ int RunWindow() {
   const std::string folder = platform::ProgramFolder();
   // The table's own scale setting, so that the lobby and the table look
   // alike on a large screen.
-  desktop.SetUiScale(platform::sdl::ChooseUiScale(folder + "/tarnel.ini", platform::ScreenSize()));
-  desktop.SetScreenSize(platform::ScreenSize());
+  const platform::ui::Size screen = platform::ScreenSize();
+  const double scale = platform::sdl::ChooseUiScale(folder + "/tarnel.ini", screen);
+  desktop.SetUiScale(scale);
+  // Forms are placed in design pixels: the screen as the window sees it.
+  desktop.SetScreenSize({static_cast<int>(screen.w / scale), static_cast<int>(screen.h / scale)});
   backend.double_picture = [](const platform::ui::Picture& p) -> platform::ui::PicturePtr {
     if (p.name.empty()) return nullptr;
     return platform::ui::LazyGifPicture(media::DesignPicture2x(p.name), -1, p.name);
@@ -110,12 +113,7 @@ int RunWindow() {
     window.Shutdown();
     loop.Quit(0);
   };
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  lobby::CatchStopSignals(OnSignal);
   platform::Timer signals(loop, nullptr, 100);
   signals.OnTimer([&] {
     if (!g_signal) return;
@@ -171,12 +169,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "tarnel-lobby: window '%s' is up; starting %s with %s\n", opt->caption.c_str(),
                opt->client[0].c_str(), lobby::CommandLineForLog(*opt).c_str());
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  lobby::CatchStopSignals(OnSignal);
 
   std::vector<std::string> clientArgs = opt->client;
   clientArgs.push_back(lobby::CommandLine(*opt));

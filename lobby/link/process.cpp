@@ -9,6 +9,15 @@
 
 namespace lobby {
 
+void CatchStopSignals(void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
   // Everything the child needs is made before fork (the lobby window's
   // display library may run threads): after it only async-signal-safe calls.

@@ -25,6 +25,10 @@ struct SpawnOptions {
   std::string program = "tarnel-lobby";
 };
 
+// SIGINT and SIGTERM call `handler` (which notes them for the program's
+// loop); SIGPIPE is ignored.
+void CatchStopSignals(void (*handler)(int));
+
 // The child's pid, or -1 when fork failed. A child that cannot exec says
 // so on stderr and exits with 127.
 pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});

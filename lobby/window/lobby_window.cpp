@@ -429,14 +429,16 @@ void LobbyWindow::StopTable() {
   killWait_.SetEnabled(true);
 }
 
-void LobbyWindow::TableEnded(int status) {
+// Nothing runs any more: no table, no practice server, no timer.
+void LobbyWindow::Settle() {
   tablePid_ = -1;
-  watch_.SetEnabled(false);
-  loginWait_.SetEnabled(false);
-  leftWait_.SetEnabled(false);
-  killWait_.SetEnabled(false);
+  for (platform::Timer* t : {&probeTimer_, &watch_, &loginWait_, &leftWait_, &killWait_}) t->SetEnabled(false);
   practice_.Stop();
   practising_ = false;
+}
+
+void LobbyWindow::TableEnded(int status) {
+  Settle();
   Log("the table ended with exit status " + std::to_string(status));
   const bool fine = (status == 0 && seen_.queries >= 2 && !seen_.unreachable) || seen_.left;
   SetStatus(WhyTableEnded(seen_, status), !fine);
@@ -445,18 +447,11 @@ void LobbyWindow::TableEnded(int status) {
 }
 
 void LobbyWindow::Shutdown() {
-  probeTimer_.SetEnabled(false);
   if (probe_) probe_->Close();
   probe_.reset();
   ForgetPending();
   if (tablePid_ > 0) lobby::Stop(tablePid_);
-  tablePid_ = -1;
-  watch_.SetEnabled(false);
-  loginWait_.SetEnabled(false);
-  leftWait_.SetEnabled(false);
-  killWait_.SetEnabled(false);
-  practice_.Stop();
-  practising_ = false;
+  Settle();
 }
 
 }  // namespace lobby

@@ -82,6 +82,7 @@ class LobbyWindow {
   void OnTableMessage(const platform::WindowMessage& m);
   void WatchStep();
   void StopTable();
+  void Settle();
   void TableEnded(int status);
   void SetBusy(bool busy);
   void SetStatus(const std::string& text, bool trouble);
