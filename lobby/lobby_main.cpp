@@ -100,7 +100,10 @@ int RunWindow() {
   if (const char* t = std::getenv("TARNEL_TABLE_AUTOMATION")) setup.tableAutomation = t;
   lobby::LobbyWindow window(loop, desktop, *link, setup);
   if (!window.Open(&error)) {
+    // Started again from the menu: say so where the person looks.
     std::fprintf(stderr, "tarnel-lobby: %s\n", error.c_str());
+    platform::sdl::SdlMessageBoxes(&backend, std::getenv("TARNEL_AUTOMATION") != nullptr)
+        .Show("Tarnel", "游戏大厅已经在运行。\nThe lobby is running already.");
     return 1;
   }
   std::unique_ptr<platform::Automation> automation = platform::Automation::FromEnvironment(loop, desktop, &error);

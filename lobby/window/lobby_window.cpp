@@ -443,6 +443,11 @@ void LobbyWindow::TableEnded(int status) {
   const bool fine = (status == 0 && seen_.queries >= 2 && !seen_.unreachable) || seen_.left;
   SetStatus(WhyTableEnded(seen_, status), !fine);
   SetBusy(false);
+  if (status == kExitLoginRefused && !seen_.unreachable && !seen_.left) {
+    // The password was wrong: it is typed again, not corrected.
+    txtPassword->SetText("");
+    txtPassword->SetFocus();
+  }
   form.SetWindowState(ui::WindowState::Normal);
 }
 

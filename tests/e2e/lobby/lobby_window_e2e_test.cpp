@@ -231,6 +231,7 @@ TEST_F(LobbyWindowE2E, JoinSaysWhyItEndedAndSeatsWithTheRightPassword) {
   EXPECT_TRUE(StatusSays("wrong account or password")) << Status() << "\n" << Output();
   EXPECT_TRUE(StatusSays("账号或密码错误", 1000));
   EXPECT_EQ(server_.Count("login refused for 'alice'"), 1) << server_.Log();
+  EXPECT_EQ(Widget("txtPassword")["text"], "") << "a wrong password is typed again";
 
   // bob is seated already (another client logged him in).
   {
