@@ -50,6 +50,7 @@ std::string WhyTableEnded(const TableSeen& seen, int status) {
   const std::string at = seen.server.empty() ? "" : " " + seen.server;
   if (seen.unreachable)
     return "无法连接服务器" + at + "。\nThe server" + at + " could not be reached.";
+  if (seen.serverGone) return "练习服务器停止了。\nThe practice server stopped.";
   if (seen.left) return "你已离开牌桌（或与服务器的连接已断开）。\nYou left the table (or lost the connection).";
   if (status == kExitLoginRefused)
     return "登录被拒绝：账号或密码错误。\nLogin refused: wrong account or password.";

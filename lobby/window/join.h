@@ -30,6 +30,7 @@ struct TableSeen {
   bool refusalAfterLogin = false;   // a 22 after the login was written and before it was accepted
   bool unreachable = false;         // the lobby gave up waiting for the login and stopped it
   bool left = false;                // the player left the table; the lobby closed it
+  bool serverGone = false;          // the practice server stopped; the lobby closed the table
   std::string server;               // host:port, for the words
 };
 

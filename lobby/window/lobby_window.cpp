@@ -414,6 +414,7 @@ void LobbyWindow::WatchStep() {
     if (practice_.Running() && practice_.Ended()) {
       Log("the practice server stopped; closing the table");
       practising_ = false;
+      seen_.serverGone = true;
       if (tablePid_ > 0) StopTable();
     }
   }

@@ -85,6 +85,8 @@ TEST(LobbyJoin, WhyTheTableEnded) {
   unreachable.server = "127.0.0.2:4100";
   lobby::TableSeen left = seated;
   left.left = true;
+  lobby::TableSeen serverGone = seated;
+  serverGone.serverGone = true;
   for (const Case& k : {Case{loginWritten, lobby::kExitLoginRefused, "wrong account or password"},
                         Case{loginWritten, lobby::kExitNoSeat, "no seat is free"},
                         // A table that only says it with the lobby link.
@@ -93,6 +95,7 @@ TEST(LobbyJoin, WhyTheTableEnded) {
                         Case{lobby::TableSeen{}, 0, "before it reached the server"},
                         Case{unreachable, 143, "127.0.0.2:4100 could not be reached"},
                         Case{left, 137, "You left the table"},
+                        Case{serverGone, 143, "practice server stopped"},
                         Case{seated, 139, "crashed (signal 11)"},
                         Case{lobby::TableSeen{}, 127, "could not be started"},
                         Case{seated, 1, "exit status 1"}}) {
