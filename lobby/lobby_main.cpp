@@ -106,6 +106,7 @@ int RunWindow() {
         .Show("Tarnel", "游戏大厅已经在运行。\nThe lobby is running already.");
     return 1;
   }
+  error.clear();
   std::unique_ptr<platform::Automation> automation = platform::Automation::FromEnvironment(loop, desktop, &error);
   if (!automation && !error.empty()) std::fprintf(stderr, "tarnel-lobby: automation: %s\n", error.c_str());
   if (automation)
