@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/prop_plugin_abi.h"
-#include "protocol/seat_mask.h"
+#include "wire/seat_mask.h"
 
 namespace {
 

@@ -16,6 +16,8 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 jobs="$(nproc)"
 
 status=0
+echo "=== layers: no include runs to a higher layer"
+if ! python3 tools/check_layers.py; then status=1; fi
 for preset in release asan; do
   echo "=== $preset: configure and build"
   cmake --preset "$preset" >/dev/null

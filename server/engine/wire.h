@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/seat_mask.h"
+#include "wire/seat_mask.h"
 
 namespace server {
 

@@ -26,9 +26,9 @@
 #include "platform/sdl/ui_scale.h"
 #include "platform/socket.h"
 #include "props/prop_gate.h"
-#include "session/client.h"
-#include "session/startup.h"
-#include "session/state_dump.h"
+#include "run/startup.h"
+#include "run/state_dump.h"
+#include "state/client.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   // Opened by the start-up; outlives the client.
   platform::sdl::SdlSoundDevice sound;
 
-  session::Services services;
+  state::Services services;
   services.loop = &loop;
   services.socket = &socket;
   services.lobby = lobby.get();
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    session::Client client(std::move(services));
+    state::Client client(std::move(services));
 
     platform::sdl::Backend backend(loop, client.desktop);
     std::string sdlError;
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     if (!automation && !automationError.empty())
       std::fprintf(stderr, "tarnel: automation: %s\n", automationError.c_str());
     if (automation) {
-      automation->state = [&client] { return session::StateJson(client); };
+      automation->state = [&client] { return run::StateJson(client); };
       automation->screenshot = [&backend](const platform::ui::Form& form) {
         return backend.Screenshot(form);
       };
@@ -142,11 +142,11 @@ int main(int argc, char** argv) {
     // end-to-end run of all 21 failed attempts takes seconds.
     client.frmReconnect.TimerCount.SetInterval(TARNEL_RECONNECT_INTERVAL_MS);
 #endif
-    client.MainForm.form.on_close_request = [&client] { session::Form_Unload(client); };
-    backend.on_quit = [&client] { session::Form_Unload(client); };
+    client.MainForm.form.on_close_request = [&client] { run::Form_Unload(client); };
+    backend.on_quit = [&client] { run::Form_Unload(client); };
 
     try {
-      session::Form_Load(client, commandLine);
+      run::Form_Load(client, commandLine);
       loop.Run();
     } catch (const platform::ProgramEnded& e) {
       status = e.Status();

@@ -16,7 +16,7 @@
 
 namespace chat {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {

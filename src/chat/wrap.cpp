@@ -55,7 +55,7 @@ void WrapToList(platform::ui::ListBox& list, std::string_view text, int width) {
   for (auto& line : WrapLines(text, width)) list.AddItem(std::move(line));
 }
 
-void PushTicker(session::Client& c, const std::string& line) {
+void PushTicker(state::Client& c, const std::string& line) {
   auto& s0 = *c.MainForm.Sysmsg[0];
   auto& s1 = *c.MainForm.Sysmsg[1];
   auto put = [](platform::ui::ListBox& box, std::string text) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/widgets.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace chat {
 
@@ -28,6 +28,6 @@ void WrapToList(platform::ui::ListBox& list, std::string_view text, int width = 
 // Puts one line on the two-line ticker: into Sysmsg(0) while it is empty,
 // else into Sysmsg(1) while that is empty, else Sysmsg(0) takes the line of
 // Sysmsg(1) and Sysmsg(1) the new one. Each element holds one line.
-void PushTicker(session::Client& c, const std::string& line);
+void PushTicker(state::Client& c, const std::string& line);
 
 }  // namespace chat

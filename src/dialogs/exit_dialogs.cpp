@@ -10,7 +10,7 @@
 
 namespace dialogs {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {

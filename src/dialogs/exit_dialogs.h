@@ -5,36 +5,36 @@
 
 #include <string>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace dialogs {
 
 // Installs the handlers and design pictures of both dialogs.
-void WireExitDialogs(session::Client& c);
+void WireExitDialogs(state::Client& c);
 
 // The exit button AnNiu(8), the frame's close button and Escape on the
 // canvas: setbankstate(2) while the plug-in is active, then frmExit is
 // hidden when open, else centred, given its pictures and shown.
-void ToggleExitDialog(session::Client& c);
+void ToggleExitDialog(state::Client& c);
 // Message picture by game state: the warning Image_exit2 while a game runs
 // and the local user plays in it, else the question Image_exit1; no
 // background picture while the random seat change runs.
-void frmExit_ChoosePictures(session::Client& c);
+void frmExit_ChoosePictures(state::Client& c);
 // pbCloseMe: leaves the table (the server told when connected) and hands
 // back to the lobby; without a lobby window the program ends.
-void LeaveTheTable(session::Client& c);
+void LeaveTheTable(state::Client& c);
 // Found lobby: the table minimised and the lobby restored. No lobby: the
 // program ends.
-void HandBackToLobby(session::Client& c);
+void HandBackToLobby(state::Client& c);
 
 // The one way to show a notice that ends the table for the player: the text
 // into Label1, centred over the table as a topmost window, shown
 // semi-transparent where the window system can.
-void ShowOtherExit(session::Client& c, const std::string& text);
+void ShowOtherExit(state::Client& c, const std::string& text);
 // imgOK: leave the table and hand back to the lobby.
-void frmOtherExit_OK(session::Client& c);
+void frmOtherExit_OK(state::Client& c);
 // imgCancel: stay; the plug-in is shut down and the next start press leads
 // back to the lobby (g_bQuit).
-void frmOtherExit_Cancel(session::Client& c);
+void frmOtherExit_Cancel(state::Client& c);
 
 }  // namespace dialogs

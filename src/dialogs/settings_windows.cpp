@@ -7,12 +7,12 @@
 #include "media/table_sounds.h"
 #include "platform/text.h"
 #include "props/prop_gate.h"
-#include "protocol/message.h"
 #include "table/pictures.h"
+#include "wire/message.h"
 
 namespace dialogs {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {
@@ -150,7 +150,7 @@ void rule_Load(Client& c) {
 void ShowInformation(Client& c, int p) {
   if (p < 0 || p > 3) return;
   InformationForm& inf = c.Information;
-  const session::UserInfo& u = c.userinfo[p];
+  const state::UserInfo& u = c.userinfo[p];
   if (inf.form.Visible() || u.nickname.empty()) return;
   const ui::Form& t = c.MainForm.form;
   const ui::Canvas& pic = *c.MainForm.Pic1;

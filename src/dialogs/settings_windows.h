@@ -3,29 +3,29 @@
 // not unloaded, when closed, so their state lives with the table window.
 #pragma once
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace dialogs {
 
 // Installs the windows' handlers and design pictures.
-void WireSettingsWindows(session::Client& c);
+void WireSettingsWindows(state::Client& c);
 
 // The settings window.
-void VosSet_Load(session::Client& c);
+void VosSet_Load(state::Client& c);
 // Switch button Command2(i): flips its pending flag and applies the switch
 // at once (0 music, 1 effects, 2 prompt and voice, 3 table background at
 // full scale only).
-void Command2_Click(session::Client& c, int i);
+void Command2_Click(state::Client& c, int i);
 // Command1(0) confirm, Command1(1) cancel: hides the window; cancel undoes
 // every pending switch.
-void Command1_Click(session::Client& c, int i);
+void Command1_Click(state::Client& c, int i);
 
 // The rules window: the text of rule.ini (GBK) from the program folder, or
 // the design text without one.
-void rule_Load(session::Client& c);
+void rule_Load(state::Client& c);
 
 // The player card for display position p, shown while hidden and while the
 // position holds a nickname.
-void ShowInformation(session::Client& c, int p);
+void ShowInformation(state::Client& c, int p);
 
 }  // namespace dialogs

@@ -9,7 +9,7 @@
 
 namespace dialogs {
 
-using session::Client;
+using state::Client;
 
 namespace {
 

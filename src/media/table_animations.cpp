@@ -14,7 +14,7 @@ namespace ui = platform::ui;
 
 // Plays design animation `name` once in bombPlayer, centred on (cx, cy) in
 // canvas pixels and kept on the canvas.
-void PlayOnce(session::Client& c, std::string_view name, int cx, int cy) {
+void PlayOnce(state::Client& c, std::string_view name, int cx, int cy) {
   ui::AniGif* v = c.MainForm.bombPlayer;
   const auto bytes = DesignPicture(name);
   if (!v || bytes.empty()) return;
@@ -31,7 +31,7 @@ void PlayOnce(session::Client& c, std::string_view name, int cx, int cy) {
   };
   if (!v->LoadAnimatedGIF_Array(bytes)) return;
   v->SetLoops(1);
-  v->Move(0, 0, session::ScaleX(c, v->ActualWidth()), session::ScaleY(c, v->ActualHeight()));
+  v->Move(0, 0, state::ScaleX(c, v->ActualWidth()), state::ScaleY(c, v->ActualHeight()));
   const ui::Canvas* canvas = c.MainForm.Pic1;
   const int left = std::clamp(cx - v->Width() / 2, 0, std::max(0, canvas->Width() - v->Width()));
   const int top = std::clamp(cy - v->Height() / 2, 0, std::max(0, canvas->Height() - v->Height()));
@@ -43,14 +43,14 @@ void PlayOnce(session::Client& c, std::string_view name, int cx, int cy) {
 
 }  // namespace
 
-bool AnimationsOn(const session::Client& c) {
+bool AnimationsOn(const state::Client& c) {
   if (c.services.programFolder.empty()) return true;
   platform::classIniFile settings;
   settings.INIFileName = c.services.programFolder + "/" + props::kSettingsFile;
   return settings.GetIniKey("Table", "Animations") != "0";
 }
 
-void ShowPlayAnimation(session::Client& c, int p, int type) {
+void ShowPlayAnimation(state::Client& c, int p, int type) {
   const bool four = type == 6, special = type >= 10 && type <= 12;
   if (p < 0 || p > 3 || !(four || special) || !AnimationsOn(c)) return;
   // Centre of the cards the position shows for this play; the middle of
@@ -71,7 +71,7 @@ void ShowPlayAnimation(session::Client& c, int p, int type) {
   PlayOnce(c, four ? kFourAnimation : kSpecialAnimation, cx, cy);
 }
 
-void ShowWinAnimation(session::Client& c) {
+void ShowWinAnimation(state::Client& c) {
   if (!AnimationsOn(c)) return;
   // The local panel: the avatar and the name, wealth and level beside it.
   const table::MainForm& f = c.MainForm;

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace media {
 
@@ -18,14 +18,14 @@ inline constexpr std::string_view kWinAnimation = "AniWin";
 
 // The settings switch, read each time (a changed file counts at the next
 // play).
-bool AnimationsOn(const session::Client& c);
+bool AnimationsOn(const state::Client& c);
 
 // A play of combination type `type` by display position p has just been
 // drawn: a four (6) gets the burst, a special play (10-12) the larger one,
 // centred over the cards the position has on the table.
-void ShowPlayAnimation(session::Client& c, int p, int type);
+void ShowPlayAnimation(state::Client& c, int p, int type);
 
 // The local player won the game just settled: the sparkle over his panel.
-void ShowWinAnimation(session::Client& c);
+void ShowWinAnimation(state::Client& c);
 
 }  // namespace media

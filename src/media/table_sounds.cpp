@@ -8,7 +8,7 @@
 namespace media {
 
 using platform::SoundResult;
-using session::Client;
+using state::Client;
 
 namespace {
 
@@ -99,7 +99,7 @@ void PlayEffect(Client& c, const std::string& relPath) {
 
 std::string VoicePrefix(const Client& c, int p) {
   if (p < 0 || p > 3) return {};
-  const session::UserInfo& u = c.userinfo[p];
+  const state::UserInfo& u = c.userinfo[p];
   if (!PlainName(u.voice1) || !PlainName(u.voice2)) return {};
   return std::string(kVoiceFolder) + "v" + u.voice1 + u.voice2 + std::to_string(u.sex) +
          std::to_string(u.voiceNo);

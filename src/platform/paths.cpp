@@ -20,6 +20,11 @@ std::string ProgramFolder() {
   return path.substr(0, slash);
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 std::string MapSeparators(std::string_view path) {
   std::string out(path);
   for (char& c : out) {

@@ -12,6 +12,10 @@ namespace platform {
 // trailing "/".
 std::string ProgramFolder();
 
+// True when something exists at `path` (a file, a folder, a link that
+// leads somewhere).
+bool PathExists(const std::string& path);
+
 // Paths in the system's texts use "\" as separator; every "\" becomes "/".
 std::string MapSeparators(std::string_view path);
 

@@ -12,11 +12,11 @@
 #include "platform/text.h"
 #include "props/prop_gate.h"
 #include "props/prop_relay.h"
-#include "protocol/message.h"
+#include "wire/message.h"
 
 namespace props {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {

@@ -4,32 +4,32 @@
 // caption, the open chests flying home, then the settlement.
 #pragma once
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace props {
 
 // At plug-in start: the chest pictures named by the layout, and chest images
 // ImgProp(1..14), hidden and disabled, with their click handlers.
-void LoadChests(session::Client& c);
+void LoadChests(state::Client& c);
 // Hides and disables every chest image.
-void HideChests(session::Client& c);
+void HideChests(state::Client& c);
 // Ends whatever part of the show runs (InitExit): timer, countdown and
 // count-up off, chests and caption hidden.
-void EndShow(session::Client& c);
+void EndShow(state::Client& c);
 
 // The results are in (GetScoreInfo answered 1, state 2): the chests of the
 // winners, or the settlement when nobody won anything.
-void StartShow(session::Client& c);
+void StartShow(state::Client& c);
 // Main tick: one tick of the countdown while it runs.
-void CountdownStep(session::Client& c);
+void CountdownStep(state::Client& c);
 // A click on ImgProp(i).
-void ImgProp_Click(session::Client& c, int i);
+void ImgProp_Click(state::Client& c, int i);
 // TimerProp while the count-up runs.
-void CountUpTick(session::Client& c);
+void CountUpTick(state::Client& c);
 
 // Opens the local player's chest c (0-4), or with others the chests chosen
 // for the other winners.
-void OpenChest(session::Client& c, int chest);
-void OpenOthers(session::Client& c);
+void OpenChest(state::Client& c, int chest);
+void OpenOthers(state::Client& c);
 
 }  // namespace props

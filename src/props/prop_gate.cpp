@@ -1,9 +1,8 @@
 #include "props/prop_gate.h"
 
-#include <sys/stat.h>
-
 #include "platform/end_program.h"
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "props/chest_show.h"
 #include "props/prop_relay.h"
 #include "results/settlement.h"
@@ -11,7 +10,7 @@
 
 namespace props {
 
-using session::Client;
+using state::Client;
 
 bool Active(const Client& c) {
   return c.Prop_GameDllState > 0;
@@ -44,8 +43,7 @@ void StartPlugin(Client& c) {
   if (c.Prop_GameDllState != 0) return;
   // The table must have been entered (login or reconnection accepted).
   const std::string path = c.services.programFolder + "/" + platform::kPropPluginRelPath;
-  struct stat st {};
-  if (!c.g_bSeated || !c.services.loadPlugin || ::stat(path.c_str(), &st) != 0) {
+  if (!c.g_bSeated || !c.services.loadPlugin || !platform::PathExists(path)) {
     c.Prop_GameDllState = -1;
     return;
   }

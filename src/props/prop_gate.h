@@ -5,11 +5,11 @@
 // the bank are in prop_relay, the chest show in chest_show.
 #pragma once
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace props {
 
-bool Active(const session::Client& c);  // Prop_GameDllState > 0
+bool Active(const state::Client& c);  // Prop_GameDllState > 0
 
 // The program folder's settings file; [Plugin] InitKey is the key handed to
 // the plug-in's Initdll.
@@ -21,44 +21,44 @@ inline constexpr const char* kSettingsFile = "tarnel.ini";
 // dropped), then GetBaoInfo decides 2 or 1. A missing or refused plug-in
 // leaves the state at -1 and the game fully playable; a plug-in whose
 // factory could not make the object leaves 0 (tried again next time).
-void StartPlugin(session::Client& c);
+void StartPlugin(state::Client& c);
 
 // Registers the player at position p with the plug-in (when the object
 // exists and the gold is above 0); a False answer shuts the plug-in down.
-void SetUserinfo(session::Client& c, int p, const protocol::Msg& msg);
-void ClearUser(session::Client& c, int p);
+void SetUserinfo(state::Client& c, int p, const protocol::Msg& msg);
+void ClearUser(state::Client& c, int p);
 // The table is closing for this player: InitExit(1) when active.
-void TableClosing(session::Client& c);
+void TableClosing(state::Client& c);
 // A player left or the table ends while the end show runs: the plug-in's
 // shut-down waits for the settlement; otherwise the table closes for it.
-void DeferExitOrClose(session::Client& c);
+void DeferExitOrClose(state::Client& c);
 // Hands a prop message (or any type the table does not know) to Rec_MSG
 // while the plug-in is active.
-void Rec_MSG(session::Client& c, const protocol::Msg& msg);
-void rec_state(session::Client& c, int kind, bool on);
+void Rec_MSG(state::Client& c, const protocol::Msg& msg);
+void rec_state(state::Client& c, int kind, bool on);
 // Shuts the plug-in down and releases it (program end).
-void Release(session::Client& c);
+void Release(state::Client& c);
 // InitExit(closing) and everything it ends on the table: TimerProp off, the
 // countdown and count-up off, the chest images hidden and disabled, the prop
 // caption emptied and hidden, no more item fetch; the state becomes 0.
-void ShutDown(session::Client& c, int closing);
+void ShutDown(state::Client& c, int closing);
 
 // New game (first deal of a game, state not 0): the chests and the prop
 // caption of the last show go, InitShowNext(True) when active, and the last
 // game's chest results are forgotten.
-void PrepareNewGame(session::Client& c);
+void PrepareNewGame(state::Client& c);
 // The last result record has arrived while active: the end show runs.
-void ResultsArrived(session::Client& c);
+void ResultsArrived(state::Client& c);
 // Main tick step 10: fetches and carries out the plug-in's queued items
 // (prop_relay).
-void PollSendBuff(session::Client& c);
+void PollSendBuff(state::Client& c);
 // Main tick step 11: releases the settlement, or starts the chest show, once
 // the plug-in's results are ready.
-void SettlementRelease(session::Client& c);
+void SettlementRelease(state::Client& c);
 // The settlement, then InitShowNext(False) when active: the end of every
 // end show that has no chests (left) to show.
-void ShowAndNext(session::Client& c);
+void ShowAndNext(state::Client& c);
 // Main tick step 12: one step of the chest countdown (chest_show).
-void ChestCountdownStep(session::Client& c);
+void ChestCountdownStep(state::Client& c);
 
 }  // namespace props

@@ -14,7 +14,7 @@
 
 namespace props {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {

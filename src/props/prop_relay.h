@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace props {
 
 // Fetches the queued items (CheckSendBuff, then GetSendBuff per item) and
 // carries each out by its kind; runs while the plug-in has started and the
 // state is at least 1. A failed call ends this tick's fetch, never the tick.
-void RunQueuedItems(session::Client& c);
+void RunQueuedItems(state::Client& c);
 
 // The number at the start of a text, rounded to the nearest 16-bit integer
 // (halves to even); nullopt without a number or outside 16 bits.
@@ -22,22 +22,22 @@ std::optional<int16_t> TextNumber(const std::string& text);
 
 // A line of system text: into the history Talk.Text1 (wrapped, scrolled to
 // the last line), then its first 45 characters onto the two-line ticker.
-void ShowSysText(session::Client& c, const std::string& text);
+void ShowSysText(state::Client& c, const std::string& text);
 // Appends a text to the history, wrapped at 44 columns, last line at the top.
-void AppendHistory(session::Client& c, const std::string& text);
+void AppendHistory(state::Client& c, const std::string& text);
 
 // TimerProp's tick: the chest count-up when it runs, else the caption
 // time-out.
-void TimerProp_Timer(session::Client& c);
+void TimerProp_Timer(state::Client& c);
 
 // The table's handlers of this subsystem: TimerProp, the bank icon, the
 // wealth tooltip, Cash(i) hovering as the head of position i. Called once
 // the layout has loaded the widget arrays.
-void WireProps(session::Client& c);
+void WireProps(state::Client& c);
 
 
-void Bank_MouseMove(session::Client& c);
-void Bank_Click(session::Client& c);
-void Wealth_MouseMove(session::Client& c);
+void Bank_MouseMove(state::Client& c);
+void Bank_Click(state::Client& c);
+void Wealth_MouseMove(state::Client& c);
 
 }  // namespace props

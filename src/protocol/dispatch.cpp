@@ -15,7 +15,7 @@
 
 namespace protocol {
 
-using session::Client;
+using state::Client;
 
 void GameStart(Client& c, const Msg& msg) {
   table::MainForm& f = c.MainForm;
@@ -145,6 +145,27 @@ void Route(Client& c, const Msg& msg) {
   }
 }
 }  // namespace
+
+bool TakeMessage(Client& c) {
+  state::SessionState& s = c.session;
+  constexpr int kRing = state::SessionState::kRingSize;
+  if (session::RecvHeld(c) < kMsgLen) return false;
+  const int start = s.RecvRead;
+  // Messages start at multiples of 272 and the ring is 128 messages long, so
+  // a message never straddles the end; the modulo only guards a ring whose
+  // indices were reset mid-stream.
+  for (int i = 0; i < kMsgLen; ++i) s.RecvMsg[i] = s.RecvBuf[(start + i) % kRing];
+  s.RecvRead = (start + kMsgLen) % kRing;
+  // A departure while the results arrive waits until the settlement has been
+  // shown, and holds everything behind it.
+  if (Type(s.RecvMsg) == 21 && c.g_bSettling) {
+    s.RecvRead = start;
+    return true;
+  }
+  Msg msg = s.RecvMsg;
+  Dispatch(c, msg);
+  return true;
+}
 
 void Dispatch(Client& c, const Msg& msg) {
   if (Type(msg) != 29) {

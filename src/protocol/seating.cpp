@@ -11,12 +11,14 @@
 #include "protocol/table_state.h"
 #include "session/hall.h"
 #include "session/rings.h"
+#include "session/sys_line.h"
 #include "table/pictures.h"
 #include "table/seats.h"
 
 namespace protocol {
 
-using session::Client;
+using state::Client;
+using session::SysLine;
 namespace ui = platform::ui;
 
 namespace {
@@ -72,7 +74,7 @@ void ClearPosition(Client& c, int p) {
   SysLine(c, 0, c.userinfo[p].nickname + "退出了游戏 " + TimeText(c), false);
   c.MainForm.Sysmsg[1]->Clear();
   c.custom[p].name.clear();
-  c.userinfo[p] = session::UserInfo{};
+  c.userinfo[p] = state::UserInfo{};
   c.Hero.Tou[p]->SetPicture(nullptr);
   c.Hero.ID[p]->SetCaption("");
   props::ClearUser(c, p);
@@ -137,10 +139,10 @@ void PlaceWealthLabel(Client& c) {
   const bool full = c.g_ScaleX >= 1.0f;
   if (v > 99) {
     f.lbwealth->SetFontSize(13);
-    f.lbwealth->Move(session::ScaleX(c, full ? 58 : 72), session::ScaleY(c, full ? 504 : 497));
+    f.lbwealth->Move(state::ScaleX(c, full ? 58 : 72), state::ScaleY(c, full ? 504 : 497));
   } else {
     f.lbwealth->SetFontSize(14);
-    f.lbwealth->Move(session::ScaleX(c, full ? 62 : 74), f.Imgwealth->Top() + 4);
+    f.lbwealth->Move(state::ScaleX(c, full ? 62 : 74), f.Imgwealth->Top() + 4);
   }
 }
 
@@ -159,7 +161,7 @@ int AvatarIndex(const std::string& face) {
 }
 
 void ReadUserInfo(Client& c, int p, const Msg& msg) {
-  session::UserInfo& u = c.userinfo[p];
+  state::UserInfo& u = c.userinfo[p];
   u.account = ReadByteString(msg, 168, 16);
   u.nickname = ReadGbkString(msg, 16, 32);
   u.face = ReadByteString(msg, 48, 16);
@@ -236,13 +238,13 @@ void TableNotice(Client& c, const Msg& msg) {
       if (!c.g_bWatch) {
         if (msg[11] == 1) c.g_bShuffle = true;
         ui::Image* icon = f.Imgwealth;
-        f.Time_Img->Move(icon->Left() + icon->Width() - session::ScaleX(c, 50),
-                         icon->Top() - session::ScaleY(c, 120));
-        f.Number->Move(f.Time_Img->Left() + session::ScaleX(c, 48),
-                       f.Time_Img->Top() + session::ScaleY(c, 5));
-        f.ImgShuffle->Move(f.Time_Img->Left() + f.Time_Img->Width() + session::ScaleX(c, 6),
-                           f.Number->Top() + session::ScaleY(c, 2));
-        f.LblShuffle->Move(f.ImgShuffle->Left(), f.ImgShuffle->Top() + session::ScaleY(c, 6));
+        f.Time_Img->Move(icon->Left() + icon->Width() - state::ScaleX(c, 50),
+                         icon->Top() - state::ScaleY(c, 120));
+        f.Number->Move(f.Time_Img->Left() + state::ScaleX(c, 48),
+                       f.Time_Img->Top() + state::ScaleY(c, 5));
+        f.ImgShuffle->Move(f.Time_Img->Left() + f.Time_Img->Width() + state::ScaleX(c, 6),
+                           f.Number->Top() + state::ScaleY(c, 2));
+        f.LblShuffle->Move(f.ImgShuffle->Left(), f.ImgShuffle->Top() + state::ScaleY(c, 6));
         c.g_bShuffling = true;
         f.WebBrowser2->Move(f.ImgShuffle->Left(), f.ImgShuffle->Top() + f.ImgShuffle->Height(),
                             f.ImgShuffle->Width(), 2 * f.ImgShuffle->Height());
@@ -502,7 +504,7 @@ void DropTable(Client& c) {
     f.Tou[p]->SetPicture(nullptr);
     f.Sysmsg[0]->Clear();
     c.custom[p].name.clear();
-    c.userinfo[p] = session::UserInfo{};
+    c.userinfo[p] = state::UserInfo{};
   }
   c.Winsock1.Close();
   if (!f.form.Minimized()) {

@@ -4,13 +4,7 @@
 
 namespace protocol {
 
-using session::Client;
-
-void SysLine(Client& c, int list, const std::string& text, bool clear) {
-  platform::ui::ListBox* box = c.MainForm.Sysmsg[list & 1];
-  if (clear) box->Clear();
-  box->AddItem(text);
-}
+using state::Client;
 
 void ClearTable(Client& c) {
   table::MainForm& f = c.MainForm;
@@ -20,18 +14,18 @@ void ClearTable(Client& c) {
   // 2. Anchors of the played cards (design pixels, scaled and rounded).
   static constexpr int kAnchors[4][2] = {{500, 420}, {150, 310}, {390, 190}, {650, 310}};
   for (int p = 0; p < 4; ++p) {
-    c.custom[p].handLeft = static_cast<int16_t>(session::ScaleX(c, kAnchors[p][0]));
-    c.custom[p].handTop = static_cast<int16_t>(session::ScaleY(c, kAnchors[p][1]));
+    c.custom[p].handLeft = static_cast<int16_t>(state::ScaleX(c, kAnchors[p][0]));
+    c.custom[p].handTop = static_cast<int16_t>(state::ScaleY(c, kAnchors[p][1]));
   }
-  c.g_CardTop = static_cast<int16_t>(session::ScaleY(c, 566));
+  c.g_CardTop = static_cast<int16_t>(state::ScaleY(c, 566));
 
   // 3. Card pictures.
   table::HideFocusMark(c);
   for (int i = 0; i < 14; ++i) {
     for (int p = 0; p < 4; ++p) f.cardImage[p][i]->SetVisible(false);
     f.cardImage[0][i]->SetEnabled(true);
-    f.cardImage[0][i]->SetWidth(session::ScaleX(c, 86));
-    f.cardImage[0][i]->SetHeight(session::ScaleY(c, 118));
+    f.cardImage[0][i]->SetWidth(state::ScaleX(c, 86));
+    f.cardImage[0][i]->SetHeight(state::ScaleY(c, 118));
   }
 
   // 4. Flash animations, play and call buttons, clock, wild-card frames.

@@ -14,7 +14,7 @@
 
 namespace results {
 
-using session::Client;
+using state::Client;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 namespace results {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {

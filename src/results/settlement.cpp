@@ -20,7 +20,7 @@
 namespace results {
 
 using protocol::Msg;
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {
@@ -53,7 +53,7 @@ int32_t Stake(const Msg& rec) {
 
 // The picture an entry of a revealed hand shows: the one the deal gave it,
 // or picture j where the deal gave none.
-int EntryPicture(session::CardEntry& e, int j) {
+int EntryPicture(state::CardEntry& e, int j) {
   if (e.pic < 0 || e.pic > 13) e.pic = j;
   return e.pic;
 }
@@ -62,7 +62,7 @@ int EntryPicture(session::CardEntry& e, int j) {
 // first, every card redrawn face up at the position's anchor, each in front
 // of the one before.
 void SortRevealedHand(Client& c, int p, int n) {
-  session::CustomRecord& rec = c.custom[p];
+  state::CustomRecord& rec = c.custom[p];
   std::vector<rules::CardCode> codes;
   for (int j = 0; j < n; ++j) codes.push_back(static_cast<rules::CardCode>(rec.card[j].code));
   rules::SortHand(std::span<rules::CardCode>(codes));
@@ -89,14 +89,14 @@ void RevealHand(Client& c, int p, const Msg& rec) {
   }
   // A hand record holds 14 cards; the record carries at most 11.
   const int n = std::min<int>(rec[record::kCardCount], record::kMaxCards);
-  session::CustomRecord& hand = c.custom[p];
+  state::CustomRecord& hand = c.custom[p];
   hand.cardNum = static_cast<int16_t>(n);
   for (int j = 0; j < n; ++j) {
     const uint32_t code = protocol::ReadU32LE(rec, record::kCards + 4 * j);
     hand.card[j].code = code;
     table::ShowCard(c, p, j, rules::FaceOf(static_cast<rules::CardCode>(code)));
     ui::Image* img = f.cardImage[p][EntryPicture(hand.card[j], j)];
-    img->Move(img->Left(), img->Top(), session::ScaleX(c, 86), session::ScaleY(c, 118));
+    img->Move(img->Left(), img->Top(), state::ScaleX(c, 86), state::ScaleY(c, 118));
     img->SetStretch(true);
     img->SetVisible(true);
     img->ZOrder(0);
@@ -212,7 +212,7 @@ void SettlePlayer(Client& c, int p, const Msg& rec, const std::string& banner) {
     c.Hero.sunScore[p]->SetCaption(Amount(c.results.g_TotalScore[p]));
   });
   Step([&] {
-    session::UserInfo& u = c.userinfo[p];
+    state::UserInfo& u = c.userinfo[p];
     if (outcome == 1) {
       ++u.winCount;
       u.gold += v;
@@ -385,8 +385,8 @@ void ShowSettlement(Client& c) {
   // 11.
   if (!c.g_bWatch) {
     Step([&] {
-      f.Time_Img->Move(session::ScaleX(c, 470), session::ScaleY(c, 100));
-      f.Number->Move(f.Time_Img->Left() + session::ScaleX(c, 48), f.Time_Img->Top() + session::ScaleY(c, 5));
+      f.Time_Img->Move(state::ScaleX(c, 470), state::ScaleY(c, 100));
+      f.Number->Move(f.Time_Img->Left() + state::ScaleX(c, 48), f.Time_Img->Top() + state::ScaleY(c, 5));
       c.Ready_Flag = true;
       c.g_nClock = kReadySeconds;
       f.Number->SetCaption(std::to_string(kReadySeconds));

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace results {
 
@@ -52,6 +52,6 @@ inline constexpr const char* kEndSound = "\\..\\common\\pk\\sys150.wav";
 // missing widget or a value it cannot hold is skipped. A record whose seat
 // is not one of the four masks adds nothing to any position; more than
 // eleven cards in a record reveal the first eleven.
-void ShowSettlement(session::Client& c);
+void ShowSettlement(state::Client& c);
 
 }  // namespace results

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace session {
+
+using protocol::Msg;
+using state::Client;
 
 // Lobby message codes (both parameters 0).
 inline constexpr uint32_t kHallReconnect = 22;

@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include "platform/end_program.h"
-#include "protocol/table_state.h"
 #include "session/hall.h"
 #include "session/rings.h"
+#include "session/sys_line.h"
 
 namespace session {
 
@@ -16,7 +16,7 @@ constexpr const char* kBoxTitle = "Tarnel";
 // connect time-out; this only guards a socket that never leaves state 6.
 constexpr int kProxyWaitLimitMs = platform::TcpSocket::kDefaultConnectTimeoutMs + 5000;
 
-int ProxyHeld(const SessionState& s) {
+int ProxyHeld(const state::SessionState& s) {
   const int size = static_cast<int>(s.ProxyBuf.size());
   return (s.ProxyPos - s.ProxyRead + size) % size;
 }
@@ -55,7 +55,7 @@ bool DottedIpv4(const std::string& text, uint8_t out[4]) {
 void OpenTunnel(Client& c, std::span<const uint8_t> rest) {
   c.g_bSockReady = true;
   PostToHall(c, kHallQuery);
-  protocol::SysLine(c, 0, "连接代理服务器成功！");
+  session::SysLine(c, 0, "连接代理服务器成功！");
   c.Winsock1.SendData(c.session.LoginMsg);
   c.MainForm.TimerBong.SetEnabled(true);
   // Whatever followed the CONNECT reply in the same arrival is already the
@@ -129,7 +129,7 @@ std::vector<uint8_t> ProxyRequest(const Client& c, uint8_t step) {
 }
 
 void SendProxyRequest(Client& c) {
-  SessionState& s = c.session;
+  state::SessionState& s = c.session;
   // The reply to this request starts at index 0.
   s.ProxyPos = s.ProxyRead = 0;
   const uint8_t step = s.ProxyStep;
@@ -146,7 +146,7 @@ void SendProxyRequest(Client& c) {
 }
 
 void ConnectToSock5Server(Client& c) {
-  SessionState& s = c.session;
+  state::SessionState& s = c.session;
   // 1.
   ResetRings(c);
   c.g_bSockReady = false;
@@ -188,7 +188,7 @@ void ConnectToSock5Server(Client& c) {
 }
 
 void ProxyReply(Client& c) {
-  SessionState& s = c.session;
+  state::SessionState& s = c.session;
   const int held = ProxyHeld(s);
   std::vector<uint8_t> reply(static_cast<size_t>(held));
   for (int i = 0; i < held; ++i) reply[i] = s.ProxyBuf[(s.ProxyRead + i) % s.ProxyBuf.size()];

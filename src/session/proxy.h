@@ -9,9 +9,12 @@
 #include <span>
 #include <vector>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace session {
+
+using protocol::Msg;
+using state::Client;
 
 // ProxyStep values.
 enum : uint8_t {

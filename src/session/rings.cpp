@@ -5,14 +5,13 @@
 
 #include "platform/end_program.h"
 #include "platform/text.h"
-#include "protocol/dispatch.h"
 #include "session/hall.h"
 #include "session/proxy.h"
 
 namespace session {
 
 namespace {
-constexpr int kRing = SessionState::kRingSize;
+constexpr int kRing = state::SessionState::kRingSize;
 constexpr int kLen = protocol::kMsgLen;
 
 int Held(int write, int read) {
@@ -28,7 +27,7 @@ int SendHeld(const Client& c) {
 }
 
 void ReceiveBytes(Client& c, std::span<const uint8_t> data) {
-  SessionState& s = c.session;
+  state::SessionState& s = c.session;
   for (uint8_t b : data) {
     s.RecvBuf[s.RecvWrite] = b;
     s.RecvWrite = (s.RecvWrite + 1) % kRing;
@@ -45,7 +44,7 @@ void ReceiveBytes(Client& c, std::span<const uint8_t> data) {
 
 void Winsock1_DataArrival(Client& c, int /*bytesTotal*/) {
   std::vector<uint8_t> data = c.Winsock1.GetData();
-  SessionState& s = c.session;
+  state::SessionState& s = c.session;
   if (c.g_bSockReady) {
     ReceiveBytes(c, data);
   } else {
@@ -65,26 +64,6 @@ void Winsock1_Close(Client& c) {
   c.Winsock1.Close();
 }
 
-bool TakeMessage(Client& c) {
-  SessionState& s = c.session;
-  if (RecvHeld(c) < kLen) return false;
-  const int start = s.RecvRead;
-  // Messages start at multiples of 272 and the ring is 128 messages long, so
-  // a message never straddles the end; the modulo only guards a ring whose
-  // indices were reset mid-stream.
-  for (int i = 0; i < kLen; ++i) s.RecvMsg[i] = s.RecvBuf[(start + i) % kRing];
-  s.RecvRead = (start + kLen) % kRing;
-  // A departure while the results arrive waits until the settlement has been
-  // shown, and holds everything behind it.
-  if (protocol::Type(s.RecvMsg) == 21 && c.g_bSettling) {
-    s.RecvRead = start;
-    return true;
-  }
-  Msg msg = s.RecvMsg;
-  protocol::Dispatch(c, msg);
-  return true;
-}
-
 bool SendMsg(Client& c, Msg& msg) {
   if (protocol::Type(msg) == 19) {
     const uint32_t marker = protocol::ReadU32BE(msg, 236);
@@ -101,7 +80,7 @@ bool SendMsg(Client& c, Msg& msg) {
   }
   msg[protocol::kTokenByte] = c.g_Token[0];
   msg[protocol::kTokenByte + 1] = c.g_Token[1];
-  SessionState& s = c.session;
+  state::SessionState& s = c.session;
   // 127 queued messages fill the ring: a 128th would make the write index
   // equal the read index and so lose all 128. It is refused instead, and
   // counted; the queued messages go out in order.
@@ -119,7 +98,7 @@ bool SendMsg(Client& c, Msg& msg) {
 }
 
 void SendPump(Client& c) {
-  SessionState& s = c.session;
+  state::SessionState& s = c.session;
   if (SendHeld(c) < kLen) {
     c.Send_Flag = false;
     return;
@@ -188,7 +167,7 @@ void ResetSession(Client& c) {
   // other players' information right behind the player's own, when start is
   // pressed straight after sitting down) and, with part of a message
   // received, read every later message from the wrong byte.
-  SessionState& s = c.session;
+  state::SessionState& s = c.session;
   RestartAtZero(s.RecvBuf, s.RecvRead, s.RecvWrite);
   RestartAtZero(s.SendBuf, s.SendRead, s.SendWrite);
 }

@@ -6,9 +6,12 @@
 
 #include <span>
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace session {
+
+using protocol::Msg;
+using state::Client;
 
 // Bytes waiting in the receive ring / send ring.
 int RecvHeld(const Client& c);
@@ -24,12 +27,6 @@ void ReceiveBytes(Client& c, std::span<const uint8_t> data);
 void Winsock1_DataArrival(Client& c, int bytesTotal);
 // The peer closed: only close our side; the main tick notices the state.
 void Winsock1_Close(Client& c);
-
-// Takes at most one complete message out of the receive ring and dispatches
-// it. A type-21 message while the results are arriving stays first in the
-// ring. Returns true when a complete message was waiting (dispatched or put
-// back).
-bool TakeMessage(Client& c);
 
 // Queues a message (stamped with the session token; chat text encoded into
 // GBK). Never writes to the socket. Returns false when nothing was queued.

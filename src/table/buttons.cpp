@@ -9,7 +9,7 @@
 
 namespace table {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 using platform::ResumeStep;
 

@@ -25,7 +25,7 @@
 
 namespace table {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {
@@ -239,7 +239,7 @@ bool PlayReading(Client& c, int k) {
   int kept = 0;
   for (int j = 0; j < hand.cardNum && j < 14; ++j)
     if (!rules::Has(played, j)) hand.card[kept++] = hand.card[j];
-  for (int j = kept; j < 14; ++j) hand.card[j] = session::CardEntry{};
+  for (int j = kept; j < 14; ++j) hand.card[j] = state::CardEntry{};
   hand.cardNum = static_cast<int16_t>(kept);
   // 9., 10.
   LayOutHand(c);

@@ -9,7 +9,7 @@
 
 namespace table {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {
@@ -39,7 +39,7 @@ ui::Image* CardPic(Client& c, int p, int pic) {
 ui::Image* ShowLocalPlayCard(Client& c, int pic, int k, int count, rules::CardCode code) {
   ui::Image* img = CardPic(c, 0, pic);
   if (!img) return nullptr;
-  const session::CustomRecord& hand = c.custom[0];
+  const state::CustomRecord& hand = c.custom[0];
   const ui::Image* tableCard = c.MainForm.cardImage[1][0];
   img->SetVisible(false);
   img->SetStretch(true);
@@ -175,7 +175,7 @@ void DrawSortedHand(Client& c) {
   const int n = std::clamp<int>(c.custom[0].cardNum, 0, 14);
   const int w = c.MainForm.cardImage[0][0]->Width();
   for (int j = 0; j < n; ++j) {
-    const session::CardEntry e = c.custom[0].card[j];
+    const state::CardEntry e = c.custom[0].card[j];
     ui::Image* img = CardPic(c, 0, e.pic);
     if (!img) continue;
     ShowCard(c, 0, e.pic, rules::FaceOf(static_cast<rules::CardCode>(e.code)));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rules/play.h"
-#include "session/client.h"
+#include "state/client.h"
 
 namespace table {
 
@@ -21,54 +21,54 @@ inline constexpr int kFrameListCount = 5;
 inline constexpr int kMaxPlayedPictures = 11;
 
 // The card image widget `pic` of position p, or nullptr out of range.
-platform::ui::Image* CardPic(session::Client& c, int p, int pic);
+platform::ui::Image* CardPic(state::Client& c, int p, int pic);
 
 // ShowCard(position, pic, face): a face that is not valid minimises the table
 // window and restores the lobby, drawing nothing (false). Positions and
 // pictures out of range draw nothing either.
-bool ShowCard(session::Client& c, int p, int pic, int face);
+bool ShowCard(state::Client& c, int p, int pic, int face);
 
 // Hand picture `pic` drawn as card k of a local play of `count` cards:
 // stretched to a table card's size at the hand's top, spread from the hand's
 // left as the local play is laid out, shown in front. nullptr (nothing drawn)
 // for a picture out of range.
-platform::ui::Image* ShowLocalPlayCard(session::Client& c, int pic, int k, int count, rules::CardCode code);
+platform::ui::Image* ShowLocalPlayCard(state::Client& c, int pic, int k, int count, rules::CardCode code);
 
 // The fan of card backs of position p (1-3) for n cards (1-14); false when
 // there is no such fan picture.
-bool ShowFan(session::Client& c, int p, int n);
+bool ShowFan(state::Client& c, int p, int n);
 
 // The local hand's codes, entries 0 .. cardNum-1.
-std::vector<rules::CardCode> HandCodes(const session::Client& c);
+std::vector<rules::CardCode> HandCodes(const state::Client& c);
 // The hand entries whose picture stands above g_CardTop (raised).
-rules::HandMask RaisedCards(session::Client& c);
+rules::HandMask RaisedCards(state::Client& c);
 // True when picture `pic` of cardImage0 shows a card of the hand (IsHandPic).
-bool IsHandPic(const session::Client& c, int pic);
+bool IsHandPic(const state::Client& c, int pic);
 // Raises hand entry j by `by` pixels above g_CardTop; lowers every card.
-void RaiseCard(session::Client& c, int j, int by);
-void LowerAll(session::Client& c);
+void RaiseCard(state::Client& c, int j, int by);
+void LowerAll(state::Client& c);
 
 // Hides the pictures listed in a TablePic-style list of position p.
-void HidePicList(session::Client& c, int p, const std::array<int16_t, 28>& list);
+void HidePicList(state::Client& c, int p, const std::array<int16_t, 28>& list);
 // Number of pictures listed (the count slot, kept within 0..27).
 int PicListCount(const std::array<int16_t, 28>& list);
 // Moves TablePic(p) into TablePicOld(p) (TablePic(p) is left empty).
-void KeepAsPrevious(session::Client& c, int p);
+void KeepAsPrevious(state::Client& c, int p);
 
 // Hides the wild frames of position p and frees them.
-void HideFrames(session::Client& c, int p);
+void HideFrames(state::Client& c, int p);
 // Hides every wild frame of every position and frees them.
-void HideAllFrames(session::Client& c);
+void HideAllFrames(state::Client& c);
 // Lays a free frame over a played card of position p; false when all four
 // frames are in use (the card then shows without one).
-bool AddFrame(session::Client& c, int p, const platform::ui::Image* card);
+bool AddFrame(state::Client& c, int p, const platform::ui::Image* card);
 
 // Hand layout after the hand changed: card j at
 // handLeft - (0.11 * cardNum + 0.39) * 90 * scale + 0.22 * j * width.
-void LayOutHand(session::Client& c);
+void LayOutHand(state::Client& c);
 // Lays out the whole hand after an arrangement (SortHand's steps 4-5 for
 // position 0): redrawn, at (400 + 0.22 * W * j) * scale, lowered, each in
 // front of the one before.
-void DrawSortedHand(session::Client& c);
+void DrawSortedHand(state::Client& c);
 
 }  // namespace table

@@ -5,19 +5,19 @@
 
 #include "media/table_animations.h"
 #include "media/table_sounds.h"
-#include "protocol/message.h"
 #include "rules/card.h"
 #include "rules/legality.h"
 #include "table/card_view.h"
 #include "table/pictures.h"
 #include "table/play.h"
 #include "table/seats.h"
+#include "wire/message.h"
 
 namespace table {
 
-using session::Client;
-using session::ScaleX;
-using session::ScaleY;
+using state::Client;
+using state::ScaleX;
+using state::ScaleY;
 namespace ui = platform::ui;
 
 namespace {
@@ -277,7 +277,7 @@ void MendLocalHand(Client& c, const protocol::Msg& msg) {
   int kept = 0;
   for (int j = 0; j < held; ++j)
     if (!(taken & (1u << j))) hand.card[kept++] = hand.card[j];
-  for (int j = kept; j < 14; ++j) hand.card[j] = session::CardEntry{};
+  for (int j = kept; j < 14; ++j) hand.card[j] = state::CardEntry{};
   hand.cardNum = static_cast<int16_t>(kept);
   LayOutHand(c);
 }

@@ -10,7 +10,7 @@
 
 namespace table {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "dialogs/dialog_forms.h"
+#include "forms/dialog_forms.h"
 #include "table/card_view.h"
 
 namespace table {
 
-using session::Client;
+using state::Client;
 namespace ui = platform::ui;
 
 namespace {

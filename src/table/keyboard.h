@@ -18,24 +18,24 @@
 // Keys held with Ctrl or Alt are left alone (Alt then C belongs to the chat).
 #pragma once
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace table {
 
 // A key on Pic1; true when it was one of the play keys above (handled, or
 // nothing to press at this moment).
-bool PlayKey(session::Client& c, int keyCode, int shift);
+bool PlayKey(state::Client& c, int keyCode, int shift);
 // A key on the reading-choice dialog frmSelect.
-bool SelectKey(session::Client& c, int keyCode, int shift);
+bool SelectKey(state::Client& c, int keyCode, int shift);
 
 // Puts the focus mark over its hand entry again after the hand changed
 // (played cards, an arrangement, a new deal); hides it when the hand is
 // empty. Nothing happens while the mark is not in use.
-void FollowHand(session::Client& c);
+void FollowHand(state::Client& c);
 // Hides the focus mark until the next arrow or raise key.
-void HideFocusMark(session::Client& c);
+void HideFocusMark(state::Client& c);
 
 // The reading-choice keys on frmSelect.
-void WireKeyboard(session::Client& c);
+void WireKeyboard(state::Client& c);
 
 }  // namespace table

@@ -7,9 +7,9 @@
 
 namespace table {
 
-using session::Client;
-using session::ScaleX;
-using session::ScaleY;
+using state::Client;
+using state::ScaleX;
+using state::ScaleY;
 namespace ui = platform::ui;
 
 namespace {

@@ -3,7 +3,7 @@
 // widget family of the table at design coordinates times the scale.
 #pragma once
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace table {
 
@@ -11,12 +11,12 @@ namespace table {
 float ScaleFor(platform::ui::Size screen);
 // Window size, canvas size and layout scale from the screen size; draws the
 // window frame when the screen is larger than the canvas in a direction.
-void ChooseWindowSize(session::Client& c);
+void ChooseWindowSize(state::Client& c);
 
 // Layout pass, step 1: the player panels; step 2: the play area.
-void LayoutPanels(session::Client& c);
-void LayoutPlayArea(session::Client& c);
+void LayoutPanels(state::Client& c);
+void LayoutPlayArea(state::Client& c);
 // Both steps, back to back.
-void LayoutTable(session::Client& c);
+void LayoutTable(state::Client& c);
 
 }  // namespace table

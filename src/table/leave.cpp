@@ -7,7 +7,7 @@
 
 namespace table {
 
-void LeaveTable(session::Client& c) {
+void LeaveTable(state::Client& c) {
   MainForm& f = c.MainForm;
   c.g_bInGame = false;
   c.g_AnNiuState[2] = 1;
@@ -31,7 +31,7 @@ void LeaveTable(session::Client& c) {
     f.Level[p]->SetCaption("");
     c.custom[p].name.clear();
     c.custom[p].seat = 0;
-    session::UserInfo& u = c.userinfo[p];
+    state::UserInfo& u = c.userinfo[p];
     u.nickname.clear();
     u.face.clear();
     u.title.clear();

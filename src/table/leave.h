@@ -1,7 +1,7 @@
 // Leaving the table without ending the program.
 #pragma once
 
-#include "session/client.h"
+#include "state/client.h"
 
 namespace table {
 
@@ -9,6 +9,6 @@ namespace table {
 // connection closed, every panel, the settlement and record windows and the
 // chat history emptied, the records file deleted, counters and the start
 // button reset, the table window minimised. The caller decides what follows.
-void LeaveTable(session::Client& c);
+void LeaveTable(state::Client& c);
 
 }  // namespace table

@@ -6,14 +6,14 @@ namespace table {
 
 namespace {
 // The id tables of the image resources for the client's layout scale.
-const media::ImageTables& Tables(const session::Client& c) {
+const media::ImageTables& Tables(const state::Client& c) {
   static const media::ImageTables full = media::BuildImageTables(1.0f);
   static const media::ImageTables reduced = media::BuildImageTables(0.78125f);
   return c.g_ScaleX >= 1.0f ? full : reduced;
 }
 }  // namespace
 
-bool LoadPic(session::Client& c, platform::ui::Image* img, int id) {
+bool LoadPic(state::Client& c, platform::ui::Image* img, int id) {
   if (!img || !c.services.loadPicture) return false;
   platform::ui::PicturePtr pic = c.services.loadPicture(id);
   if (!pic) return false;
@@ -21,7 +21,7 @@ bool LoadPic(session::Client& c, platform::ui::Image* img, int id) {
   return true;
 }
 
-int AnNiuId(const session::Client& c, int entry) {
+int AnNiuId(const state::Client& c, int entry) {
   const auto& t = Tables(c).AnNiu;
   return entry >= 0 && entry < static_cast<int>(t.size()) ? t[entry] : -1;
 }
@@ -46,17 +46,17 @@ int MarkerId(int entry) {
   return entry >= 0 && entry < static_cast<int>(full.marker.size()) ? full.marker[entry] : -1;
 }
 
-int AnNiuNormal(const session::Client& c, int i) {
+int AnNiuNormal(const state::Client& c, int i) {
   if (i <= 1) return 2 * i;
   if (i == 2) return c.tableUi.g_bFirstStart && c.results.g_nGameCount < 1 ? 4 : 6;
   return 2 * i + 2;
 }
 
-int AnNiuHover(const session::Client& c, int i) {
+int AnNiuHover(const state::Client& c, int i) {
   return AnNiuNormal(c, i) + 1;
 }
 
-void ShowStartButtonLook(session::Client& c) {
+void ShowStartButtonLook(state::Client& c) {
   const int entry = c.tableUi.g_AnNiuHover[2] ? AnNiuHover(c, 2) : AnNiuNormal(c, 2);
   LoadPic(c, c.MainForm.AnNiu[2], AnNiuId(c, entry));
 }

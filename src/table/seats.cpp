@@ -2,7 +2,7 @@
 
 namespace table {
 
-int Position(const session::Client& c, int mask) {
+int Position(const state::Client& c, int mask) {
   const int s = protocol::SeatOfMask(mask);
   const int own = protocol::SeatOfMask(c.custom[0].seat);
   if (s < 0 || own < 0) return -1;

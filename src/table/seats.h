@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "protocol/seat_mask.h"
-#include "session/client.h"
+#include "state/client.h"
+#include "wire/seat_mask.h"
 
 namespace table {
 
 // Display position of a seat mask, or -1 when the mask or the own seat is
 // not a single seat bit: such a message changes nothing that needs a seat.
-int Position(const session::Client& c, int mask);
+int Position(const state::Client& c, int mask);
 
 }  // namespace table

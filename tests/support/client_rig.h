@@ -15,8 +15,8 @@
 #include "media/image_resource.h"
 #include "platform/loop.h"
 #include "platform/message_boxes.h"
-#include "session/client.h"
-#include "session/startup.h"
+#include "run/startup.h"
+#include "state/client.h"
 #include "support/fake_socket.h"
 #include "support/recording_lobby_link.h"
 #include "support/recording_sound.h"
@@ -55,7 +55,7 @@ class ClientRig {
     std::string tmpl = options.parent + "/" + options.prefix + "-XXXXXX";
     folder = ::mkdtemp(tmpl.data());
     lobby.windows.insert("Quillmere");
-    session::Services s;
+    state::Services s;
     s.loop = loop.get();
     s.socket = &socket;
     s.lobby = &lobby;
@@ -68,7 +68,7 @@ class ClientRig {
     s.loadDesignPicture = std::move(options.loadDesignPicture);
     s.programFolder = folder;
     s.runtimeFolder = folder;
-    client = std::make_unique<session::Client>(std::move(s));
+    client = std::make_unique<state::Client>(std::move(s));
     // The voice choice draws from this generator; a fixed seed makes a run
     // (and a fuzz input that fails) repeat exactly.
     client->media.random.seed(20261213);
@@ -82,7 +82,7 @@ class ClientRig {
   ClientRig& operator=(const ClientRig&) = delete;
 
   // The start-up with kRigLaunch, without the loop iteration that connects.
-  void Load() { session::Form_Load(*client, kRigLaunch); }
+  void Load() { run::Form_Load(*client, kRigLaunch); }
   // The start-up and the connection accepted on the next loop iteration.
   void Start() {
     Load();
@@ -96,7 +96,7 @@ class ClientRig {
   platform::RecordingSound sound{loop.get()};
   media::PictureCache pictures;
   std::string folder;
-  std::unique_ptr<session::Client> client;
+  std::unique_ptr<state::Client> client;
 };
 
 }  // namespace testing_client

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "protocol/message.h"
+#include "wire/message.h"
 
 namespace testing_client {
 

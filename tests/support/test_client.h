@@ -16,8 +16,8 @@
 #include "media/image_resource.h"
 #include "platform/end_program.h"
 #include "platform/loop.h"
-#include "session/client.h"
-#include "session/startup.h"
+#include "run/startup.h"
+#include "state/client.h"
 #include "support/fake_socket.h"
 #include "support/recording_lobby_link.h"
 #include "support/recording_message_boxes.h"
@@ -76,7 +76,7 @@ class TestClient {
  public:
   explicit TestClient(platform::ui::Size screen = {1024, 768}) {
     lobby.windows.insert(kLobby);
-    session::Services s;
+    state::Services s;
     s.loop = loop.get();
     s.socket = &socket;
     s.lobby = &lobby;
@@ -87,14 +87,14 @@ class TestClient {
     s.programFolder = folder.Path();
     s.runtimeFolder = folder.Path();
     s.screen = screen;
-    client = std::make_unique<session::Client>(std::move(s));
+    client = std::make_unique<state::Client>(std::move(s));
   }
 
-  session::Client& c() { return *client; }
+  state::Client& c() { return *client; }
 
   // Runs the start-up; the exit status when the program ended there.
   std::optional<int> Start(const std::string& line) {
-    return Catch([&] { session::Form_Load(*client, line); });
+    return Catch([&] { run::Form_Load(*client, line); });
   }
   std::optional<int> Start(const Launch& l = {}) { return Start(l.Line()); }
   // Start-up and connection accepted (the fake socket connects on the next
@@ -143,7 +143,7 @@ class TestClient {
   platform::RecordingSound sound{loop.get()};
   TempFolder folder;
   media::PictureCache pictures;
-  std::unique_ptr<session::Client> client;
+  std::unique_ptr<state::Client> client;
   std::optional<int> ended;
 };
 

@@ -12,9 +12,9 @@
 #include "protocol/dispatch.h"
 #include "protocol/table_state.h"
 #include "rules/card.h"
-#include "session/client.h"
-#include "support/seated_rig.h"
+#include "state/client.h"
 #include "support/msg_builders.h"
+#include "support/seated_rig.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "media/image_resource.h"
 #include "protocol/dispatch.h"
-#include "session/client.h"
 #include "session/rings.h"
+#include "state/client.h"
 #include "support/client_rig.h"
 
 namespace {
@@ -29,15 +29,15 @@ protocol::Msg Gold() {
 void BM_FrameAndDispatch(benchmark::State& state) {
   Rig rig;
   rig.Start();
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   const protocol::Msg m = Gold();
   for (auto _ : state) {
     // As DataArrival leaves it: one message in the ring.
     for (int i = 0; i < protocol::kMsgLen; ++i) {
       c.session.RecvBuf[c.session.RecvWrite] = m[i];
-      c.session.RecvWrite = (c.session.RecvWrite + 1) % session::SessionState::kRingSize;
+      c.session.RecvWrite = (c.session.RecvWrite + 1) % state::SessionState::kRingSize;
     }
-    benchmark::DoNotOptimize(session::TakeMessage(c));
+    benchmark::DoNotOptimize(protocol::TakeMessage(c));
   }
 }
 BENCHMARK(BM_FrameAndDispatch);
@@ -45,7 +45,7 @@ BENCHMARK(BM_FrameAndDispatch);
 void BM_QueueAndPump(benchmark::State& state) {
   Rig rig;
   rig.Start();
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   for (auto _ : state) {
     protocol::Msg m{};
     m[3] = 24;
@@ -59,7 +59,7 @@ BENCHMARK(BM_QueueAndPump);
 void BM_PlayerInformation(benchmark::State& state) {
   Rig rig;
   rig.Start();
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   protocol::Msg login{};
   login[3] = 18;
   login[15] = 1;

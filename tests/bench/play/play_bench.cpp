@@ -10,10 +10,10 @@
 #include "protocol/dispatch.h"
 #include "protocol/table_state.h"
 #include "rules/card.h"
-#include "session/client.h"
 #include "session/rings.h"
-#include "support/seated_rig.h"
+#include "state/client.h"
 #include "support/msg_builders.h"
+#include "support/seated_rig.h"
 #include "table/play.h"
 
 namespace {
@@ -45,7 +45,7 @@ void BM_OpponentPlayWithWildCard(benchmark::State& state) {
     for (int b = 0; b < 4; ++b) m[20 + 4 * k + b] = static_cast<uint8_t>(cards[k][b]);
   m[71] = 2;
   m[255] = 15;
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   for (auto _ : state) {
     c.play.g_PlayBase[1] = 0;  // room for the pictures every time
     c.custom[1].cardNum = 10;
@@ -57,7 +57,7 @@ BENCHMARK(BM_OpponentPlayWithWildCard);
 
 void BM_PlayThreeRaisedCards(benchmark::State& state) {
   Rig rig;
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   protocol::Msg lead = Make(6, 8);
   lead[11] = 1;
   lead[15] = 1;

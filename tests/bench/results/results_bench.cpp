@@ -7,7 +7,7 @@
 #include <string>
 
 #include "results/records.h"
-#include "session/client.h"
+#include "state/client.h"
 #include "support/client_rig.h"
 
 namespace {

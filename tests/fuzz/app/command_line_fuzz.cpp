@@ -17,10 +17,10 @@
 
 #include "platform/args.h"
 #include "platform/end_program.h"
-#include "protocol/message.h"
-#include "session/client.h"
-#include "session/startup.h"
+#include "run/startup.h"
+#include "state/client.h"
 #include "support/client_rig.h"
+#include "wire/message.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ struct Clients {
     twin.Load();
   }
   void Reset() {
-    session::Client& c = *rig.client;
-    const session::Client& t = *twin.client;
+    state::Client& c = *rig.client;
+    const state::Client& t = *twin.client;
 #define TARNEL_COPY(f) c.f = t.f;
     TARNEL_LAUNCH_FIELDS(TARNEL_COPY)
 #undef TARNEL_COPY
@@ -96,7 +96,7 @@ struct Clients {
 Clients* g_clients = nullptr;
 std::string g_digest;
 
-std::string Digest(const session::Client& c) {
+std::string Digest(const state::Client& c) {
   std::string d;
 #define TARNEL_ADD(f) d += std::string(#f) + "=" + Text(c.f) + "\n";
   auto Text = [](const auto& v) {
@@ -155,13 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!g_clients) g_clients = new Clients;
   g_clients->Reset();
-  session::Client& c = *g_clients->rig.client;
+  state::Client& c = *g_clients->rig.client;
   try {
-    if (session::ParseCommandLine(c, line)) {
+    if (run::ParseCommandLine(c, line)) {
       Check(protocol::IsSingleByteText(c.g_strUser) && c.g_strUser.size() <= 16);
       Check(protocol::IsSingleByteText(c.g_strPass) && c.g_strPass.size() <= 16);
       Check(c.proxyUserLen == c.g_strProxyUser.size() && c.proxyPassLen == c.g_strProxyPass.size());
-      const protocol::Msg login = session::BuildLoginMsg(c);
+      const protocol::Msg login = run::BuildLoginMsg(c);
       Check(std::memcmp(login.data() + 16, c.g_strUser.data(), c.g_strUser.size()) == 0);
       Check(std::memcmp(login.data() + 32, c.g_strPass.data(), c.g_strPass.size()) == 0);
     }

@@ -14,7 +14,7 @@
 #include "media/image_resource.h"
 #include "platform/end_program.h"
 #include "protocol/dispatch.h"
-#include "session/client.h"
+#include "state/client.h"
 #include "support/client_rig.h"
 #include "support/msg_builders.h"
 
@@ -49,7 +49,7 @@ struct Rig : testing_client::ClientRig {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   Rig rig;
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   try {
     rig.Start();
     const int state = data[0] % 4;

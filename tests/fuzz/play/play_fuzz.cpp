@@ -14,8 +14,8 @@
 #include "media/image_resource.h"
 #include "platform/end_program.h"
 #include "protocol/dispatch.h"
-#include "session/client.h"
 #include "session/rings.h"
+#include "state/client.h"
 #include "support/client_rig.h"
 #include "support/msg_builders.h"
 #include "table/play.h"
@@ -45,7 +45,7 @@ struct Rig : testing_client::ClientRig {
 };
 
 void Step(Rig& rig, Input& in) {
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   switch (in.Byte() % 10) {
     case 0: {  // a play broadcast
       protocol::Msg m = Make(6, in.Seat());
@@ -128,7 +128,7 @@ void Step(Rig& rig, Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rig rig;
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   Input in{data, size};
   try {
     rig.Start();

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/end_program.h"
-#include "session/client.h"
+#include "run/startup.h"
 #include "session/proxy.h"
 #include "session/rings.h"
-#include "session/startup.h"
+#include "state/client.h"
 #include "support/client_rig.h"
 
 namespace {
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(v.length >= 0 && static_cast<size_t>(v.length) <= size - 1);
   }
   testing_client::ClientRig rig({.prefix = "tarnel-fuzz-socks5", .loadDesignPicture = {}});
-  session::Client& c = *rig.client;
+  state::Client& c = *rig.client;
   try {
-    session::Form_Load(c, kLaunches[data[0] % 2]);
+    run::Form_Load(c, kLaunches[data[0] % 2]);
     size_t at = 1;
     while (at < size) {
       const size_t piece = std::min<size_t>(data[at] % 16 + 1, size - at - 1);

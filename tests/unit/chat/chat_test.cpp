@@ -46,7 +46,7 @@ class ChatTest : public ::testing::Test {
     ASSERT_FALSE(t.Ticks(4).has_value());
     t.socket.TakeSent();
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   table::MainForm& f() { return t.c().MainForm; }
 
   void Seat() {
@@ -408,7 +408,7 @@ TEST(FilterChat, RemovesEveryListedWordCaseSensitively) {
 
 TEST_F(ChatTest, AVoiceLinePlaysTheSendersVoiceFileWhenItsNameIsSafe) {
   Seat();
-  session::UserInfo& bob = c().userinfo[1];
+  state::UserInfo& bob = c().userinfo[1];
   bob.voice1 = "a";
   bob.voice2 = "B";
   bob.sex = 1;
@@ -465,7 +465,7 @@ TEST(ChatWindows, OpenedWindowsArePlacedOverTheLowerTableAtBothScales) {
     SCOPED_TRACE(k.screen.w);
     TestClient t(k.screen);
     ASSERT_FALSE(t.Start().has_value());
-    session::Client& c = t.c();
+    state::Client& c = t.c();
     c.desktop.ClickWidget(*c.MainForm.AnNiu[1]);
     EXPECT_TRUE(c.Talk.form.Visible());
     EXPECT_TRUE(c.Talk.form.Topmost());

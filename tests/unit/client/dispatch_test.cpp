@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
+#include "run/tick.h"
 #include "session/rings.h"
-#include "session/tick.h"
 #include "support/msg_builders.h"
 #include "support/scripted_prop_plugin.h"
 #include "support/test_client.h"
@@ -28,7 +28,7 @@ class DispatchTest : public ::testing::Test {
     }
     t.socket.TakeSent();
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   // An active plug-in the test scripts.
   platform::ScriptedPropPlugin* Plugin(int16_t state = 1) {
     auto p = std::make_unique<platform::ScriptedPropPlugin>();

@@ -69,7 +69,7 @@ class Pointer {
   }
 
  private:
-  session::Client& c_;
+  state::Client& c_;
   table::MainForm& f_;
 };
 
@@ -78,7 +78,7 @@ TEST(TableHover, GeneralButtonsShowHoverPicturesUntilTheBottomBar) {
     SCOPED_TRACE(Name(k));
     TestClient t(k.screen);
     ASSERT_FALSE(t.Start().has_value());
-    session::Client& c = t.c();
+    state::Client& c = t.c();
     table::MainForm& f = c.MainForm;
     Pointer ptr(t);
     for (int i = 0; i < 9; ++i) ASSERT_EQ(f.AnNiu[i]->PictureId(), k.normal[i]) << i;
@@ -108,7 +108,7 @@ TEST(TableHover, GeneralButtonsShowHoverPicturesUntilTheBottomBar) {
 TEST(TableHover, BottomBarAlsoRestoresThePlayAndCallButtons) {
   TestClient t;
   ASSERT_FALSE(t.Start().has_value());
-  session::Client& c = t.c();
+  state::Client& c = t.c();
   table::MainForm& f = c.MainForm;
   // The play and call buttons are hidden until a hand and a call exist; their
   // hover handlers are reached directly.
@@ -144,7 +144,7 @@ TEST(TableHover, StripButtonsHoverAndTheStripRestoresThem) {
     SCOPED_TRACE(Name(k));
     TestClient t(k.screen);
     ASSERT_NO_FATAL_FAILURE(SeatFour(t));
-    session::Client& c = t.c();
+    state::Client& c = t.c();
     table::MainForm& f = c.MainForm;
     // The layout leaves the strip behind the bottom bar; the deal brings it
     // (and its buttons) in front, where the pointer reaches it.
@@ -192,7 +192,7 @@ TEST(TableHover, StartButtonFollowsItsLookWhileHovered) {
     SCOPED_TRACE(Name(k));
     TestClient t(k.screen);
     ASSERT_NO_FATAL_FAILURE(SeatFour(t));
-    session::Client& c = t.c();
+    state::Client& c = t.c();
     table::MainForm& f = c.MainForm;
     ui::Image* start = f.AnNiu[2];
     Pointer ptr(t);
@@ -220,7 +220,7 @@ TEST(TableHover, PressingStartGivesTheSecondLookHoveredOrNot) {
       SCOPED_TRACE(Name(k) + (hovered ? " hovered" : " not hovered"));
       TestClient t(k.screen);
       ASSERT_NO_FATAL_FAILURE(SeatFour(t));
-      session::Client& c = t.c();
+      state::Client& c = t.c();
       table::MainForm& f = c.MainForm;
       ui::Image* start = f.AnNiu[2];
       Pointer ptr(t);

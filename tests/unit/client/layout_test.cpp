@@ -33,7 +33,7 @@ TEST(Layout, WindowCanvasAndScaleFollowTheScreen) {
     SCOPED_TRACE(std::to_string(k.screen.w) + "x" + std::to_string(k.screen.h));
     TestClient t(k.screen);
     ASSERT_FALSE(t.Start().has_value());
-    session::Client& c = t.c();
+    state::Client& c = t.c();
     EXPECT_EQ(c.g_ScaleX, k.scale);
     EXPECT_EQ(c.g_ScaleY, k.scale);
     const ui::Form& f = c.MainForm.form;
@@ -62,7 +62,7 @@ TEST(Layout, FrameButtonsAndDragAreaInTwips) {
 
 TEST(Layout, SeatPositionsRelativeToTheLocalSeat) {
   TestClient t;
-  session::Client& c = t.c();
+  state::Client& c = t.c();
   c.custom[0].seat = 4;
   EXPECT_EQ(table::Position(c, 8), 1);
   EXPECT_EQ(table::Position(c, 1), 2);

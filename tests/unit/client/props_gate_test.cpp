@@ -23,7 +23,7 @@ class PropsGateTest : public ::testing::Test {
     ASSERT_FALSE(t.Ticks(4).has_value());
     protocol::Dispatch(c(), LoginReply(1));
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   // Puts plugin/tools/PropDll.so beside the program and a scripted plug-in
   // behind the loader.
   platform::ScriptedPropPlugin* Install() {

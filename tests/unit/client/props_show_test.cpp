@@ -59,7 +59,7 @@ class PropsShowTest : public ::testing::Test {
     l.closedSize = {72, 60};
     l.openSize = {80, 72};
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   table::MainForm& f() { return c().MainForm; }
   bool Called(const std::string& call) const {
     return std::find(plugin->calls.begin(), plugin->calls.end(), call) != plugin->calls.end();

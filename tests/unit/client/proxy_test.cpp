@@ -39,7 +39,7 @@ Launch ProxyLaunch() {
 
 class ProxyTest : public ::testing::Test {
  protected:
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   void Start(const Launch& l = ProxyLaunch()) {
     ASSERT_FALSE(t.Start(l).has_value());
     ASSERT_EQ(t.socket.connects.at(0), (std::pair<std::string, int>{"127.0.0.9", 1080}));

@@ -35,7 +35,7 @@ class ReconnectTest : public ::testing::Test {
     t.socket.TakeSent();
     t.lobby.posted.clear();
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   std::vector<Msg> Written() {
     std::vector<uint8_t> bytes = t.socket.TakeSent();
     std::vector<Msg> out;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/dispatch.h"
-#include "session/state_dump.h"
+#include "run/state_dump.h"
 #include "support/msg_builders.h"
 #include "support/test_client.h"
 
@@ -15,7 +15,7 @@ using namespace testing_client;
 class RingsTest : public ::testing::Test {
  protected:
   void SetUp() override { t.StartConnected(); }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   // The peer sends bytes; DataArrival fills the ring on the next iteration.
   void Receive(const std::vector<uint8_t>& bytes) {
     t.socket.PeerSend(bytes);
@@ -41,7 +41,7 @@ TEST_F(RingsTest, FramesOneMessageSplitAnyWayAndTwoInOneRead) {
     SCOPED_TRACE(k.name);
     TestClient fresh;
     fresh.StartConnected();
-    session::Client& cl = fresh.c();
+    state::Client& cl = fresh.c();
     std::vector<uint8_t> stream;
     for (int i = 0; i < k.messages; ++i) {
       auto b = Bytes(GoldPlus(10 + i));
@@ -53,7 +53,7 @@ TEST_F(RingsTest, FramesOneMessageSplitAnyWayAndTwoInOneRead) {
       if (at + n < 272) {
         fresh.socket.PeerSend(std::vector<uint8_t>(stream.begin() + at, stream.begin() + at + n));
         fresh.Advance(0);
-        EXPECT_FALSE(session::TakeMessage(cl));
+        EXPECT_FALSE(protocol::TakeMessage(cl));
         at += n;
         continue;
       }
@@ -61,8 +61,8 @@ TEST_F(RingsTest, FramesOneMessageSplitAnyWayAndTwoInOneRead) {
       fresh.Advance(0);
       at += n;
     }
-    for (int i = 0; i < k.messages; ++i) EXPECT_TRUE(session::TakeMessage(cl));
-    EXPECT_FALSE(session::TakeMessage(cl));
+    for (int i = 0; i < k.messages; ++i) EXPECT_TRUE(protocol::TakeMessage(cl));
+    EXPECT_FALSE(protocol::TakeMessage(cl));
     double expected = 0;
     for (int i = 0; i < k.messages; ++i) expected += 10 + i;
     EXPECT_EQ(cl.userinfo[0].gold, expected);
@@ -73,14 +73,14 @@ TEST_F(RingsTest, FramesOneMessageSplitAnyWayAndTwoInOneRead) {
 TEST_F(RingsTest, ReadIndexWrapsAfter128Messages) {
   for (int round = 0; round < 128; ++round) {
     Receive(Bytes(GoldPlus(1)));
-    ASSERT_TRUE(session::TakeMessage(c()));
+    ASSERT_TRUE(protocol::TakeMessage(c()));
   }
   EXPECT_EQ(c().session.RecvRead, 0);
   EXPECT_EQ(c().session.RecvWrite, 0);
   Msg m = GoldPlus(1000);
   PutToken(m, 7, 9);
   Receive(Bytes(m));
-  ASSERT_TRUE(session::TakeMessage(c()));
+  ASSERT_TRUE(protocol::TakeMessage(c()));
   EXPECT_EQ(c().session.RecvMsg[260], 7);
   EXPECT_EQ(c().userinfo[0].gold, 1128);
 }
@@ -94,15 +94,15 @@ TEST_F(RingsTest, DepartureWaitsWhileSettlingAndHoldsWhatFollows) {
   Receive(left);
   const int read = c().session.RecvRead;
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(session::TakeMessage(c()));  // waiting, but put back
+    EXPECT_TRUE(protocol::TakeMessage(c()));  // waiting, but put back
     EXPECT_EQ(c().session.RecvRead, read);
   }
   EXPECT_EQ(c().custom[2].name, "bob");
   EXPECT_EQ(c().userinfo[0].gold, 0);
   c().g_bSettling = false;
-  EXPECT_TRUE(session::TakeMessage(c()));
+  EXPECT_TRUE(protocol::TakeMessage(c()));
   EXPECT_EQ(c().custom[2].name, "");
-  EXPECT_TRUE(session::TakeMessage(c()));
+  EXPECT_TRUE(protocol::TakeMessage(c()));
   EXPECT_EQ(c().userinfo[0].gold, 5);
 }
 
@@ -207,7 +207,7 @@ TEST_F(RingsTest, SmokeMessagesAreHeldBackOnceEach) {
   EXPECT_FALSE(c().g_bHoldSmoke);
   EXPECT_FALSE(c().g_bHoldSmoke2);
   // The automation state shows the held messages byte for byte.
-  const nlohmann::json state = session::StateJson(c());
+  const nlohmann::json state = run::StateJson(c());
   const std::string held = state["SmokeMsg"].get<std::string>();
   ASSERT_EQ(held.size(), 2u * 272);
   EXPECT_EQ(held.substr(6, 2), "2d");                                      // byte 3: type 45
@@ -250,7 +250,7 @@ TEST_F(RingsTest, ResetsClearHandsResetSessionKeepsWhatTheRingsHold) {
   // The read index away from 0: one message taken, then a whole message and
   // half of the next waiting, and a keep-alive queued.
   Receive(Bytes(GoldPlus(1)));
-  ASSERT_TRUE(session::TakeMessage(c()));
+  ASSERT_TRUE(protocol::TakeMessage(c()));
   const std::vector<uint8_t> second = Bytes(GoldPlus(10)), third = Bytes(GoldPlus(100));
   std::vector<uint8_t> waiting = second;
   waiting.insert(waiting.end(), third.begin(), third.begin() + 136);
@@ -277,10 +277,10 @@ TEST_F(RingsTest, ResetsClearHandsResetSessionKeepsWhatTheRingsHold) {
   EXPECT_EQ(c().session.SendRead, 0);
   ASSERT_EQ(session::RecvHeld(c()), 272 + 136);
   const auto gold = c().userinfo[0].gold;
-  ASSERT_TRUE(session::TakeMessage(c()));
+  ASSERT_TRUE(protocol::TakeMessage(c()));
   EXPECT_EQ(c().userinfo[0].gold, gold + 10);
   Receive(std::vector<uint8_t>(third.begin() + 136, third.end()));
-  ASSERT_TRUE(session::TakeMessage(c()));
+  ASSERT_TRUE(protocol::TakeMessage(c()));
   EXPECT_EQ(c().userinfo[0].gold, gold + 110);
   ASSERT_EQ(session::SendHeld(c()), 272);
   session::SendPump(c());

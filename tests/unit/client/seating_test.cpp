@@ -7,6 +7,7 @@
 #include "protocol/table_state.h"
 #include "session/hall.h"
 #include "session/rings.h"
+#include "session/sys_line.h"
 #include "support/msg_builders.h"
 #include "support/test_client.h"
 
@@ -21,7 +22,7 @@ class SeatingTest : public ::testing::Test {
     ASSERT_FALSE(t.Ticks(4).has_value());
     t.socket.TakeSent();
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   std::optional<int> Dispatch(const Msg& m) {
     return t.Catch([&] { protocol::Dispatch(c(), m); });
   }
@@ -103,12 +104,12 @@ TEST_F(SeatingTest, StartPressedBeforeTheOtherRecordsAreReadKeepsThem) {
   }
   t.socket.PeerSend(stream);
   ASSERT_FALSE(t.Advance(0).has_value());
-  ASSERT_TRUE(session::TakeMessage(c()));  // the player's own record
+  ASSERT_TRUE(protocol::TakeMessage(c()));  // the player's own record
   ASSERT_EQ(c().g_AnNiuState[2], 0);
   ASSERT_FALSE(c().g_bTableCleared);
   ASSERT_FALSE(t.Catch([&] { c().MainForm.AnNiu[2]->on_click(); }).has_value());
   EXPECT_TRUE(c().g_bTableCleared);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(session::TakeMessage(c())) << i;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(protocol::TakeMessage(c())) << i;
   EXPECT_EQ(c().custom[1].name, "bob");
   EXPECT_EQ(c().custom[2].name, "carol");
   EXPECT_EQ(c().custom[3].name, "dave");
@@ -157,7 +158,7 @@ TEST_F(SeatingTest, OwnRecordAfterTheReadyDoesNotArmASecondReady) {
 TEST_F(SeatingTest, FourPlayersFromAFreshStartFillTheirPanels) {
   t.lobby.posted.clear();
   SeatFour();
-  session::Client& cl = c();
+  state::Client& cl = c();
   EXPECT_EQ(cl.custom[0].seat, 4);  // learnt from byte 6 of the first message
   const char* names[4] = {"alice", "bob", "carol", "dave"};
   const uint8_t seats[4] = {4, 8, 1, 2};

@@ -1,5 +1,5 @@
 // Start-up from the lobby's command line, and shutdown.
-#include "session/startup.h"
+#include "run/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(Startup, NormalLaunchConnectsAndListensUnderItsCaption) {
   Launch l;
   l.tail = "16th$17th$";
   ASSERT_FALSE(t.Start(l).has_value());
-  session::Client& c = t.c();
+  state::Client& c = t.c();
   EXPECT_EQ(t.socket.connects, (std::vector<std::pair<std::string, int>>{{"127.0.0.1", 6000}}));
   EXPECT_TRUE(c.MainForm.TimerBong.Enabled());
   EXPECT_TRUE(c.Login_Flag);
@@ -132,7 +132,7 @@ TEST(Startup, HallModeFieldByNumericValue) {
     l.hallMode = k.field;
     l.hallTitle = "HallCaption";
     ASSERT_FALSE(t.Start(l).has_value());
-    session::Client& c = t.c();
+    state::Client& c = t.c();
     EXPECT_EQ(c.g_bHallMode, k.on);
     EXPECT_EQ(c.g_strHallTitle, k.on ? "HallCaption" : "Quillmere");
     EXPECT_EQ(c.MainForm.form.Caption(), k.on ? "Table 3" : "Tarnel");
@@ -218,13 +218,13 @@ TEST(Startup, NumberConversion) {
                                                                   {"1,0", std::nullopt},
                                                                   {"inf", std::nullopt},
                                                                   {"0x1", std::nullopt}};
-  for (auto [text, want] : cases) EXPECT_EQ(session::ToInt16(text), want) << '"' << text << '"';
+  for (auto [text, want] : cases) EXPECT_EQ(run::ToInt16(text), want) << '"' << text << '"';
 }
 
 TEST(Startup, PortsAboveTheSignedRangeAreAccepted) {
   const std::pair<const char*, std::optional<uint16_t>> cases[] = {
       {"40000", 40000}, {"65535", 65535}, {"6000.0", 6000}, {"65536", std::nullopt}, {"-1", std::nullopt}};
-  for (auto [text, want] : cases) EXPECT_EQ(session::ToPort(text), want) << '"' << text << '"';
+  for (auto [text, want] : cases) EXPECT_EQ(run::ToPort(text), want) << '"' << text << '"';
   TestClient t;
   Launch l;
   l.port = "45678";
@@ -238,7 +238,7 @@ TEST(Shutdown, UnloadsEveryWindowAndRemovesTheProcedure) {
   t.StartConnected();
   t.c().Score.form.Show();
   t.c().frmOtherExit.form.Show();
-  EXPECT_EQ(t.Catch([&] { session::Form_Unload(t.c()); }), 0);
+  EXPECT_EQ(t.Catch([&] { run::Form_Unload(t.c()); }), 0);
   EXPECT_FALSE(t.lobby.Listening("Tarnel"));
   EXPECT_FALSE(t.c().MainForm.form.Loaded());
   EXPECT_FALSE(t.c().Score.form.Loaded());

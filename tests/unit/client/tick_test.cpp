@@ -1,6 +1,6 @@
 // The main tick: order, thresholds, login writing, clocks, idle give-up and
 // the connection watch.
-#include "session/tick.h"
+#include "run/tick.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ class TickTest : public ::testing::Test {
     t.socket.TakeSent();
     t.lobby.posted.clear();
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   void Receive(const std::vector<uint8_t>& bytes) {
     t.socket.PeerSend(bytes);
     ASSERT_FALSE(t.Advance(0).has_value());
@@ -111,8 +111,8 @@ TEST_F(TickTest, TurnClockCountsDownAndTimesOutOneStepAfterZero) {
     colours.push_back(c().MainForm.Number->ForeColor());
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"6", "5", "4", "3", "2", "1", "0"}));
-  EXPECT_EQ(colours[0], session::kClockGreen);
-  EXPECT_EQ(colours[1], session::kClockRed);
+  EXPECT_EQ(colours[0], run::kClockGreen);
+  EXPECT_EQ(colours[1], run::kClockRed);
   EXPECT_TRUE(c().Clock_Flag);
   ASSERT_FALSE(t.Ticks(20).has_value());
   EXPECT_FALSE(c().Clock_Flag);
@@ -166,7 +166,7 @@ TEST_F(TickTest, CallClockDeclinesOneSecondAfterShowingZero) {
     shown.push_back(c().MainForm.Number->Caption());
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"4", "3", "2", "1", "0"}));
-  EXPECT_EQ(c().MainForm.Number->ForeColor(), session::kClockRed);
+  EXPECT_EQ(c().MainForm.Number->ForeColor(), run::kClockRed);
   EXPECT_TRUE(c().g_bCallClock);
   ASSERT_FALSE(t.Ticks(20).has_value());
   EXPECT_FALSE(c().g_bCallClock);

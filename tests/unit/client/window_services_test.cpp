@@ -22,7 +22,7 @@ class WndProcTest : public ::testing::Test {
     t.socket.TakeSent();
     t.lobby.posted.clear();
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   // The lobby posts a message to the table's window.
   std::optional<int> FromLobby(uint32_t code) {
     EXPECT_TRUE(t.lobby.Deliver("Tarnel", {code, 0, 0}));

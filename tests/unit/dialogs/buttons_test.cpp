@@ -110,7 +110,7 @@ TEST(BossKey, HidesEverythingFromEachPlaceAndRestoreEndsIt) {
   for (const BossCase& k : kBoss) {
     SCOPED_TRACE(k.name);
     SeatedTable s;
-    session::Client& c = s.c();
+    state::Client& c = s.c();
     auto& plugin = s.Plugin();
     std::vector<ui::Form*> windows = {&c.Information.form, &c.Talk.form,  &c.VosSet.form, &c.frmExit.form,
                                       &c.Hero.form,        &c.Score.form, &c.huifu.form,  &c.ChuPai.form};
@@ -136,7 +136,7 @@ TEST(BossKey, AMissingLobbyEndsTheProgramOnlyAfterEveryOtherStep) {
   for (const BossCase& k : kBoss) {
     SCOPED_TRACE(k.name);
     SeatedTable s;
-    session::Client& c = s.c();
+    state::Client& c = s.c();
     c.Talk.form.Show();
     c.Score.form.Show();
     s.t.lobby.windows.clear();
@@ -150,7 +150,7 @@ TEST(BossKey, AMissingLobbyEndsTheProgramOnlyAfterEveryOtherStep) {
 
 TEST(BossKey, AFailingStepOnTheCanvasDoesNotStopTheOthers) {
   SeatedTable s;
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   c.Information.form.Show();
   c.Information.form.on_unload = [] { throw std::runtime_error("the window is gone"); };
   c.Hero.form.Show();
@@ -193,7 +193,7 @@ TEST(BossKey, FunctionKeysReachThePlugInByTheirRules) {
 
 TEST(TableButtons, SettingsRulesAndExitOpenAndClose) {
   SeatedTable s({1280, 1024});
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   auto& plugin = s.Plugin();
   table::MainForm& f = c.MainForm;
   // Settings: the window's bottom-right corner on the canvas's, 1.4 of its

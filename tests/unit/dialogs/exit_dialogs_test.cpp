@@ -34,7 +34,7 @@ TEST(ExitDialog, MessagePictureByGameStateAndSpectator) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     SeatedTable s;
-    session::Client& c = s.c();
+    state::Client& c = s.c();
     c.g_bInGame = k.inGame;
     c.g_bWatch = k.watch;
     c.MainForm.AnNiu[8]->on_click();
@@ -56,7 +56,7 @@ TEST(ExitDialog, MessagePictureByGameStateAndSpectator) {
 
 TEST(ExitDialog, HoverPicturesStayUntilTheBackgroundAndStayUnloads) {
   SeatedTable s;
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   auto& d = c.frmExit;
   c.MainForm.AnNiu[8]->on_click();
   d.pbCloseMe->on_mouse_move(0, 0, 1, 1);
@@ -78,7 +78,7 @@ TEST(ExitDialog, LeavingTellsTheServerAndHandsBackToTheLobby) {
   for (bool lobby : {true, false}) {
     SCOPED_TRACE(lobby ? "with the lobby" : "without a lobby");
     SeatedTable s;
-    session::Client& c = s.c();
+    state::Client& c = s.c();
     auto& plugin = s.Plugin();
     // A settled game's record and a pressed start button.
     const std::string records = s.t.folder.Path() + "/info.qm";
@@ -122,7 +122,7 @@ TEST(ExitDialog, LeavingTellsTheServerAndHandsBackToTheLobby) {
 
 TEST(NoticeDialog, OneEntryPointForEveryCaller) {
   SeatedTable s;
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   // The server's notice (type 22) and the removal for lack of gold (type 16,
   // byte 15 = 3, the own seat removed) both show it semi-transparent,
   // centred and topmost.
@@ -152,7 +152,7 @@ TEST(NoticeDialog, OneEntryPointForEveryCaller) {
 
 TEST(NoticeDialog, StayingThenStartLeadsBackToTheLobby) {
   SeatedTable s;
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   auto& plugin = s.Plugin();
   dialogs::ShowOtherExit(c, "网络已断开,请退出大厅重新登陆游戏");
   c.frmOtherExit.imgCancel->on_click();
@@ -172,7 +172,7 @@ TEST(NoticeDialog, BackToTheLobbyLeavesOrEndsWithoutALobby) {
   for (bool lobby : {true, false}) {
     SCOPED_TRACE(lobby ? "with the lobby" : "without a lobby");
     SeatedTable s;
-    session::Client& c = s.c();
+    state::Client& c = s.c();
     dialogs::ShowOtherExit(c, "x");
     if (!lobby) s.t.lobby.windows.clear();
     const auto ended = s.t.Catch([&] { c.frmOtherExit.imgOK->on_click(); });

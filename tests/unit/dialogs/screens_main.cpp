@@ -50,7 +50,7 @@ class Table {
     t.socket.TakeSent();
   }
 
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
 
   bool Shot(const std::string& path) {
     backend.Sync();

@@ -32,7 +32,7 @@ class SeatedTable {
     t.socket.TakeSent();
     t.lobby.posted.clear();
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
 
   // An active plug-in (state 1) whose calls the test reads back.
   platform::ScriptedPropPlugin& Plugin() {

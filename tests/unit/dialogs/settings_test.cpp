@@ -21,7 +21,7 @@ constexpr int kTurnOff = 174, kTurnOn = 175;
 
 TEST(Settings, CancelUndoesOnlyPendingSwitches) {
   SeatedTable s;
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   auto& v = c.VosSet;
   c.MainForm.AnNiu[3]->on_click();
   ASSERT_TRUE(c.g_bMusic && c.g_bSound && c.g_bVoice);
@@ -50,7 +50,7 @@ TEST(Settings, CancelUndoesOnlyPendingSwitches) {
 
 TEST(Settings, VoiceOnAndOffTellsThePlugInTwiceAndCancelChangesNothing) {
   SeatedTable s;
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   auto& plugin = s.Plugin();
   c.MainForm.AnNiu[3]->on_click();
   plugin.calls.clear();
@@ -70,7 +70,7 @@ TEST(Settings, TheBackgroundSwitchWorksOnlyAtFullScale) {
     const bool full = screen.w == 1024;
     SCOPED_TRACE(full ? "full scale" : "reduced scale");
     SeatedTable s(screen);
-    session::Client& c = s.c();
+    state::Client& c = s.c();
     ui::Canvas* pic1 = c.MainForm.Pic1;
     const size_t paintingsBefore = pic1->Paintings().size();
     c.MainForm.AnNiu[3]->on_click();
@@ -96,7 +96,7 @@ TEST(Settings, TheBackgroundSwitchWorksOnlyAtFullScale) {
 
 TEST(Settings, LoadedAgainAfterTheBossKeyShowsTheSwitchesAsTheyAre) {
   SeatedTable s;
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   c.MainForm.AnNiu[3]->on_click();
   c.VosSet.Command2[0]->on_click();
   c.VosSet.Command1[0]->on_click();
@@ -121,7 +121,7 @@ TEST(Rules, TextFromRuleIniOrTheDesignText) {
     EXPECT_EQ(s.c().rule.Label2->Caption(), design);
   }
   SeatedTable s;
-  session::Client& c = s.c();
+  state::Client& c = s.c();
   std::ofstream(s.t.folder.Path() + "/rule.ini", std::ios::binary)
       << platform::Utf8ToGbk("一、发牌\r\n二、点数：3最小") << "\r\n";
   c.MainForm.AnNiu[7]->on_click();

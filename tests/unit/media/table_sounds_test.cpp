@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/dispatch.h"
-#include "session/startup.h"
+#include "run/startup.h"
 #include "support/play_builders.h"
 #include "support/test_client.h"
 
@@ -31,7 +31,7 @@ class TableSounds : public ::testing::Test {
       Dispatch(p.Build());
     }
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   void Dispatch(const Msg& m) {
     ASSERT_FALSE(t.Catch([&] { protocol::Dispatch(c(), m); }).has_value());
   }
@@ -217,7 +217,7 @@ TEST_F(TableSounds, DeviceFailureTurnsTheVoiceSwitchOffAndAMissingFileChangesNot
 
 TEST_F(TableSounds, ClosingTheTableStopsTheSound) {
   t.sound.calls.clear();
-  EXPECT_EQ(t.Catch([&] { session::Form_Unload(c()); }), 0);
+  EXPECT_EQ(t.Catch([&] { run::Form_Unload(c()); }), 0);
   ASSERT_FALSE(t.sound.calls.empty());
   EXPECT_EQ(t.sound.calls[0].op, "stop");
   EXPECT_EQ(t.sound.playing, "");

@@ -56,7 +56,7 @@ class Table {
     Drain();
   }
 
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   table::MainForm& f() { return t.c().MainForm; }
   void Dispatch(const Msg& m) { protocol::Dispatch(c(), m); }
   // The client's own messages are not looked at here.

@@ -30,7 +30,7 @@ class SeatedTable : public ::testing::Test {
     }
     Sent();
   }
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   table::MainForm& f() { return t.c().MainForm; }
   void Dispatch(const Msg& m) { protocol::Dispatch(c(), m); }
 

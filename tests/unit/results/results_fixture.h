@@ -42,7 +42,7 @@ class ResultsTest : public ::testing::Test {
         Player{.ownSeat = 4, .seat = 2, .account = "dave", .nickname = "Dave", .face = "m", .gold = 1000}};
   }
 
-  session::Client& c() { return t.c(); }
+  state::Client& c() { return t.c(); }
   // The absolute path the sound channel gets for a path of the system's.
   std::string SoundPath(const std::string& rel) const { return t.folder.Path() + platform::MapSeparators(rel); }
   std::optional<int> Dispatch(const Msg& m) {

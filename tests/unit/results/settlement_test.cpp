@@ -26,7 +26,7 @@ Lines Head(Lines rest, const char* stake = "房间底金：100金币") {
 
 struct LineCase {
   const char* name;
-  std::function<void(std::array<Result, 4>&, session::Client&)> setup;
+  std::function<void(std::array<Result, 4>&, state::Client&)> setup;
   int position;
   Lines lines;         // State(p)
   std::string result;  // State(p + 4)
@@ -58,7 +58,7 @@ TEST_P(SettlementLines, RecordGivesTheListedLines) {
 
 const LineCase kLineCases[] = {
     {"Draw",
-     [](std::array<Result, 4>& r, session::Client&) {
+     [](std::array<Result, 4>& r, state::Client&) {
        r[0].rank = 2;
        r[0].draw = 1;
      },
@@ -67,7 +67,7 @@ const LineCase kLineCases[] = {
            "总分： 0金币", "---------------", "最终分: 0金币"}),
      "  0金币", "0", "0", 5000, 3, 2, "5000金币"},
     {"WinnerWithChestAmountAndBothBlackAces",
-     [](std::array<Result, 4>& r, session::Client& c) {
+     [](std::array<Result, 4>& r, state::Client& c) {
        Result& w = r[1];
        w.rank = 1;
        w.result = 1;
@@ -85,7 +85,7 @@ const LineCase kLineCases[] = {
            "封顶", "总分：1500金币", "---------------", "", "恭喜发财", "", "最终分: 1200金币"}),
      "  1700金币", "1700", "1700", 31700, 4, 2, "31700金币"},
     {"LoserWithOneBlackAceAgainstThree",
-     [](std::array<Result, 4>& r, session::Client&) {
+     [](std::array<Result, 4>& r, state::Client&) {
        Result& l = r[2];
        l.rank = 4;
        l.result = 2;
@@ -100,7 +100,7 @@ const LineCase kLineCases[] = {
            "---------------", "最终分: -600金币"}),
      "  -600金币", "-600", "-600", 69400, 3, 3, "69400金币"},
     {"LossBeyondTheGoldStopsAtZeroInGoldBars",
-     [](std::array<Result, 4>& r, session::Client&) {
+     [](std::array<Result, 4>& r, state::Client&) {
        Result& l = r[3];
        l.rank = 3;
        l.result = 2;
@@ -113,7 +113,7 @@ const LineCase kLineCases[] = {
            "---------------", "最终分: -3000金币"}),
      "  -3000金币", "-3000", "-3000", 0, 3, 3, "0金条"},
     {"NeitherWinNorLossWithAScoreCountsAgainst",
-     [](std::array<Result, 4>& r, session::Client&) {
+     [](std::array<Result, 4>& r, state::Client&) {
        r[0].result = 7;
        r[0].final = 40;
      },
@@ -121,7 +121,7 @@ const LineCase kLineCases[] = {
      Head({"    ", "    ", "    ", "    ", "    ", "", "总分： 0金币", "---------------", "最终分: -40金币"}),
      "  -40金币", "-40", "-40", 5000, 3, 2, "5000金币"},
     {"WealthDoublingPositiveSubtotal",
-     [](std::array<Result, 4>& r, session::Client& c) {
+     [](std::array<Result, 4>& r, state::Client& c) {
        c.isWealthMutiple = 2;
        c.g_strWealthText = "2";
        r[0].subtotal = 800;
@@ -132,7 +132,7 @@ const LineCase kLineCases[] = {
            "---------------", "最终分: 0金币"}),
      "  0金币", "0", "0", 5000, 3, 2, "5000金币"},
     {"WealthDoublingNegativeAndZeroSubtotal",
-     [](std::array<Result, 4>& r, session::Client& c) {
+     [](std::array<Result, 4>& r, state::Client& c) {
        c.isWealthMutiple = 3;
        c.g_strWealthText = "3";
        r[0].subtotal = 800;
@@ -143,7 +143,7 @@ const LineCase kLineCases[] = {
            "---------------", "最终分: 0金币"}),
      "  0金币", "0", "0", 5000, 3, 2, "5000金币"},
     {"WealthLinesOnlyWithWealthDoubling",
-     [](std::array<Result, 4>& r, session::Client& c) {
+     [](std::array<Result, 4>& r, state::Client& c) {
        c.isWealthMutiple = 0;
        c.g_strWealthText = "2";
        r[0].subtotal = 800;
@@ -153,7 +153,7 @@ const LineCase kLineCases[] = {
      Head({"    ", "    ", "    ", "    ", "    ", "", "总分： 0金币", "---------------", "最终分: 0金币"}),
      "  0金币", "0", "0", 5000, 3, 2, "5000金币"},
     {"MagnitudesAboveTwoToThe53InDoublePrecision",
-     [](std::array<Result, 4>& r, session::Client& c) {
+     [](std::array<Result, 4>& r, state::Client& c) {
        r[0].result = 1;
        r[0].total = (1ULL << 53) + 1;
        r[0].final = ~0ULL;
@@ -237,7 +237,7 @@ TEST_F(ResultsTest, OtherHandsAreShownFaceUpSortedAtTheirAnchors) {
   r[0].cards = {static_cast<uint32_t>(MakeCard(3, 1))};
   c().custom[0].cardNum = 0;
   ASSERT_FALSE(Settle(r).has_value());
-  const session::CustomRecord& h = c().custom[1];
+  const state::CustomRecord& h = c().custom[1];
   ASSERT_EQ(h.cardNum, 3);
   EXPECT_EQ(h.card[0].code, static_cast<uint32_t>(MakeCard(14, 8)));
   EXPECT_EQ(h.card[1].code, static_cast<uint32_t>(MakeCard(10, 4)));

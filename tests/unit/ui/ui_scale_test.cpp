@@ -137,7 +137,7 @@ TEST(UiScale, TheTableKeepsItsLayoutAndItsWindowsGrowByTheFactor) {
     SCOPED_TRACE("scale " + std::to_string(s));
     testing_client::TestClient t;
     t.StartConnected();
-    session::Client& c = t.c();
+    state::Client& c = t.c();
     c.desktop.SetUiScale(s);
     Backend backend(c.loop, c.desktop);
     ASSERT_TRUE(backend.Start());

@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "session/client.h"
+#include "state/client.h"
 
-namespace session {
+namespace run {
+
+using protocol::Msg;
+using state::Client;
 
 // Converts a launch field as a 16-bit integer: surrounding blanks allowed, a
 // decimal number (fractions rounded half to even, "1.0" and "01" are 1),
@@ -36,4 +39,4 @@ void Form_Unload(Client& c);
 // The window is activated: the chat box takes the keyboard.
 void Form_Activate(Client& c);
 
-}  // namespace session
+}  // namespace run

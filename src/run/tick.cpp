@@ -1,22 +1,25 @@
-#include "session/tick.h"
+#include "run/tick.h"
 
 #include <cstdint>
 
+#include "dialogs/reconnect_dialog.h"
 #include "media/table_sounds.h"
 #include "platform/end_program.h"
 #include "platform/ui/types.h"
 #include "props/prop_gate.h"
+#include "protocol/dispatch.h"
 #include "protocol/seating.h"
 #include "protocol/table_state.h"
 #include "session/hall.h"
 #include "session/reconnect.h"
 #include "session/rings.h"
+#include "session/sys_line.h"
 #include "table/frame.h"
 #include "table/leave.h"
 #include "table/pictures.h"
 #include "table/play.h"
 
-namespace session {
+namespace run {
 
 namespace {
 
@@ -46,25 +49,25 @@ void ShowClock(Client& c, int warnBelow, bool prompt) {
 
 void ReceiveStep(Client& c) {
   if (c.g_bInGame && ++c.g_nIdleTicks >= kIdleLimit) {
-    if (!HallExists(c)) platform::EndProgram(0);
-    protocol::SysLine(c, 0, "已经与服务器断开连接，请重新入座！");
+    if (!session::HallExists(c)) platform::EndProgram(0);
+    session::SysLine(c, 0, "已经与服务器断开连接，请重新入座！");
     c.MainForm.form.SetWindowState(ui::WindowState::Minimized);
-    RestoreHall(c);
+    session::RestoreHall(c);
     c.g_bTableCleared = false;
     table::LeaveTable(c);
-    ResetTable(c);
+    session::ResetTable(c);
     protocol::ClearTable(c);
     c.g_nIdleTicks = 0;
   }
-  if (TakeMessage(c) && c.g_bInGame) c.g_nIdleTicks = 0;
-  c.tickCount[1] = RecvHeld(c) >= protocol::kMsgLen ? 1 : 0;
+  if (protocol::TakeMessage(c) && c.g_bInGame) c.g_nIdleTicks = 0;
+  c.tickCount[1] = session::RecvHeld(c) >= protocol::kMsgLen ? 1 : 0;
 }
 
 void LoginStep(Client& c) {
-  PostToHall(c, kHallReconnect);
+  session::PostToHall(c, session::kHallReconnect);
   if (c.Winsock1.State() == platform::kSockConnected) {
     c.g_bLoginSent = true;
-    PostToHall(c, kHallQuery);
+    session::PostToHall(c, session::kHallQuery);
     c.Winsock1.SendData(c.session.LoginMsg);
     c.Disconnect_Flag = true;
     c.tickCount[5] = 0;
@@ -156,14 +159,14 @@ void ReadyClockStep(Client& c) {
       table::LoadPic(c, f.AnNiu[2], table::AnNiuId(c, 6));
       c.g_AnNiuState[2] = 1;
       protocol::ClearTable(c);
-      ResetSession(c);
+      session::ResetSession(c);
       c.g_bTableCleared = true;
     }
     Msg ready{};
     ready[3] = 16;
     ready[6] = c.custom[0].seat;
     ready[15] = 1;
-    SendMsg(c, ready);
+    session::SendMsg(c, ready);
     c.g_bReady = true;
     if (c.g_bShuffling && c.g_bShuffle) {
       protocol::StartShuffleDisplay(c);
@@ -177,12 +180,12 @@ void ReadyClockStep(Client& c) {
 void WatchStep(Client& c) {
   if (c.Winsock1.State() != platform::kSockConnected) {
     props::rec_state(c, 3, false);
-    if (!HallExists(c)) platform::EndProgram(0);
+    if (!session::HallExists(c)) platform::EndProgram(0);
     if (c.g_bCanReconnect) {
       c.g_bSeated = false;
       c.Disconnect_Flag = false;
       c.tickCount[5] = 0;
-      LoadReconnectDialog(c);
+      dialogs::LoadReconnectDialog(c);
     }
   }
   c.tickCount[5] = 0;
@@ -206,7 +209,7 @@ void TimerBong_Timer(Client& c) {
   } reenable{timer};
 
   if (Due(c, 0, kSendTicks, c.Send_Flag)) {  // 2.
-    SendPump(c);
+    session::SendPump(c);
     c.tickCount[0] = 0;
   }
   if (Due(c, 1, kRecvTicks, c.Recv_Flag)) ReceiveStep(c);                      // 3.
@@ -221,4 +224,4 @@ void TimerBong_Timer(Client& c) {
   if (c.props.g_bPropReady) props::ChestCountdownStep(c);                      // 12.
 }
 
-}  // namespace session
+}  // namespace run

@@ -1,4 +1,4 @@
-#include "results/result_forms.h"
+#include "forms/result_forms.h"
 
 namespace results {
 

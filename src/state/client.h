@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "chat/chat_forms.h"
-#include "chat/chat_state.h"
-#include "dialogs/dialog_forms.h"
+#include "forms/chat_forms.h"
+#include "forms/dialog_forms.h"
+#include "forms/main_form.h"
+#include "forms/reconnect_form.h"
+#include "forms/result_forms.h"
 #include "platform/instance.h"
 #include "platform/lobby_link.h"
 #include "platform/loop.h"
@@ -25,15 +27,13 @@
 #include "platform/socket.h"
 #include "platform/sound.h"
 #include "platform/ui/desktop.h"
-#include "protocol/message.h"
-#include "results/result_forms.h"
 #include "rules/combination.h"
 #include "rules/hint.h"
 #include "rules/legality.h"
-#include "session/reconnect_form.h"
-#include "table/main_form.h"
+#include "state/chat_state.h"
+#include "wire/message.h"
 
-namespace session {
+namespace state {
 
 using protocol::Msg;
 
@@ -384,11 +384,11 @@ struct Client {
   dialogs::VosSetForm VosSet;
   dialogs::RuleForm rule;
   dialogs::InformationForm Information;
-  FrmReconnectForm frmReconnect;
+  dialogs::FrmReconnectForm frmReconnect;
 };
 
 // Scales a design coordinate by the layout scale, rounded to the nearest pixel.
 int ScaleX(const Client& c, double v);
 int ScaleY(const Client& c, double v);
 
-}  // namespace session
+}  // namespace state

@@ -1,24 +1,26 @@
-#include "session/client.h"
-
-#include <cmath>
+// The Client's constructor: it registers the forms and ties the timers, the
+// socket and the forms' events to their handlers in every subsystem, so it
+// is defined here, above them, rather than beside the state it builds.
+#include "state/client.h"
 
 #include "dialogs/exit_dialogs.h"
+#include "dialogs/reconnect_dialog.h"
 #include "dialogs/settings_windows.h"
 #include "dialogs/window_services.h"
+#include "run/startup.h"
+#include "run/tick.h"
 #include "session/reconnect.h"
 #include "session/rings.h"
-#include "session/startup.h"
-#include "session/tick.h"
 #include "table/frame.h"
 
-namespace session {
+namespace state {
 
 namespace {
 const char* const kShuffleTexts[4] = {"正在随机换座中..", "正在随机换座中...", "正在随机换座中....",
                                       "正在随机换座中....."};
 }  // namespace
 
-Client::Client(Services s)
+Client::Client(state::Services s)
     : services(std::move(s)),
       loop(*services.loop),
       Winsock1(*services.socket),
@@ -32,32 +34,20 @@ Client::Client(Services s)
         &frmSelect.form, &ChuPai.form, &VosSet.form, &rule.form, &Information.form, &frmReconnect.form})
     desktop.Register(*f);
 
-  MainForm.TimerBong.OnTimer([this] { TimerBong_Timer(*this); });
-  MainForm.TimerKeepAlive.OnTimer([this] { TimerKeepAlive_Timer(*this); });
+  MainForm.TimerBong.OnTimer([this] { run::TimerBong_Timer(*this); });
+  MainForm.TimerKeepAlive.OnTimer([this] { session::TimerKeepAlive_Timer(*this); });
   MainForm.TimerShuffle.OnTimer([this] {
     MainForm.LblShuffle->SetCaption(kShuffleTexts[tableUi.shuffleStep]);
     tableUi.shuffleStep = (tableUi.shuffleStep + 1) % 4;
   });
-  Winsock1.OnDataArrival([this](int n) { Winsock1_DataArrival(*this, n); });
-  Winsock1.OnClose([this] { Winsock1_Close(*this); });
-  MainForm.form.on_activate = [this] { Form_Activate(*this); };
+  Winsock1.OnDataArrival([this](int n) { session::Winsock1_DataArrival(*this, n); });
+  Winsock1.OnClose([this] { session::Winsock1_Close(*this); });
+  MainForm.form.on_activate = [this] { run::Form_Activate(*this); };
   table::WireFrame(*this);
   dialogs::WireWebViews(*this);
   dialogs::WireExitDialogs(*this);
   dialogs::WireSettingsWindows(*this);
-  WireReconnectDialog(*this);
+  dialogs::WireReconnectDialog(*this);
 }
 
-Client::~Client() {
-  Winsock1.OnDataArrival({});
-  Winsock1.OnClose({});
-}
-
-int ScaleX(const Client& c, double v) {
-  return static_cast<int>(std::lround(v * c.g_ScaleX));
-}
-int ScaleY(const Client& c, double v) {
-  return static_cast<int>(std::lround(v * c.g_ScaleY));
-}
-
-}  // namespace session
+}  // namespace state

@@ -6,7 +6,7 @@
 #include "platform/loop.h"
 #include "platform/ui/form.h"
 
-namespace session {
+namespace dialogs {
 
 struct FrmReconnectForm {
   explicit FrmReconnectForm(platform::Loop& loop);
@@ -19,4 +19,4 @@ struct FrmReconnectForm {
   platform::Timer TimerCount;
 };
 
-}  // namespace session
+}  // namespace dialogs

@@ -1,4 +1,4 @@
-#include "dialogs/dialog_forms.h"
+#include "forms/dialog_forms.h"
 
 namespace dialogs {
 

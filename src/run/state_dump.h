@@ -5,10 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/client.h"
+#include "state/client.h"
 
-namespace session {
+namespace run {
+
+using protocol::Msg;
+using state::Client;
 
 nlohmann::json StateJson(const Client& c);
 
-}  // namespace session
+}  // namespace run

@@ -1,4 +1,4 @@
-#include "table/main_form.h"
+#include "forms/main_form.h"
 
 #include <string>
 

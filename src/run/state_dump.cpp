@@ -1,8 +1,8 @@
-#include "session/state_dump.h"
+#include "run/state_dump.h"
 
 #include "session/rings.h"
 
-namespace session {
+namespace run {
 
 namespace {
 // Texts from the wire may hold bytes that are not UTF-8; the dump replaces them.
@@ -69,7 +69,7 @@ nlohmann::json StateJson(const Client& c) {
   j["Ready_Flag"] = c.Ready_Flag;
   j["tickCount"] = c.tickCount;
   // The send ring: bytes waiting for the pump, messages refused while full.
-  j["sendHeld"] = SendHeld(c);
+  j["sendHeld"] = session::SendHeld(c);
   j["sendOverflows"] = c.session.sendOverflows;
   // Table state.
   j["g_bReady"] = c.g_bReady;
@@ -126,7 +126,7 @@ nlohmann::json StateJson(const Client& c) {
   j["Prop_swicth"] = c.Prop_swicth;
 
   json custom = json::array();
-  for (const CustomRecord& r : c.custom) {
+  for (const state::CustomRecord& r : c.custom) {
     json cards = json::array();
     for (int i = 0; i < r.cardNum && i < 14; ++i) cards.push_back(r.card[i].code);
     custom.push_back({{"name", Utf8(r.name)},
@@ -138,7 +138,7 @@ nlohmann::json StateJson(const Client& c) {
   }
   j["custom"] = custom;
   json users = json::array();
-  for (const UserInfo& u : c.userinfo) {
+  for (const state::UserInfo& u : c.userinfo) {
     users.push_back({{"account", Utf8(u.account)}, {"nickname", Utf8(u.nickname)},
                      {"face", Utf8(u.face)},       {"sex", u.sex},
                      {"title", Utf8(u.title)},     {"valueA", u.valueA},
@@ -155,4 +155,4 @@ nlohmann::json StateJson(const Client& c) {
   return j;
 }
 
-}  // namespace session
+}  // namespace run

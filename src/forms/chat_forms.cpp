@@ -1,4 +1,4 @@
-#include "chat/chat_forms.h"
+#include "forms/chat_forms.h"
 
 namespace chat {
 

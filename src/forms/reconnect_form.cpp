@@ -1,6 +1,6 @@
-#include "session/reconnect_form.h"
+#include "forms/reconnect_form.h"
 
-namespace session {
+namespace dialogs {
 
 FrmReconnectForm::FrmReconnectForm(platform::Loop& loop)
     : TimerReconnect(loop, {}, 1), TimerCount(loop, {}, 3000) {
@@ -13,4 +13,4 @@ FrmReconnectForm::FrmReconnectForm(platform::Loop& loop)
   pbCancel = form.Create<platform::ui::Image>("pbCancel");
 }
 
-}  // namespace session
+}  // namespace dialogs

@@ -1,4 +1,4 @@
-#include "session/startup.h"
+#include "run/startup.h"
 
 #include <cerrno>
 #include <cmath>
@@ -16,9 +16,10 @@
 #include "session/hall.h"
 #include "session/proxy.h"
 #include "session/rings.h"
+#include "session/sys_line.h"
 #include "table/layout.h"
 
-namespace session {
+namespace run {
 
 namespace {
 
@@ -155,13 +156,13 @@ Msg BuildLoginMsg(const Client& c) {
 void Form_Load(Client& c, const std::string& commandLine) {
   table::MainForm& f = c.MainForm;
   // 1.
-  ResetRings(c);
+  session::ResetRings(c);
   // 2. One table client per user.
   platform::InstanceLock::Attempt lock =
       platform::InstanceLock::TryAcquire(c.services.runtimeFolder, "tarnel");
   if (lock.heldElsewhere) {
     c.messageBoxes.Show("警告", "Tarnel已经运行！");
-    RestoreHall(c);
+    session::RestoreHall(c);
     platform::EndProgram(kStartFailure);
   }
   c.session.instanceLock = std::move(lock.lock);
@@ -214,11 +215,11 @@ void Form_Load(Client& c, const std::string& commandLine) {
       platform::EndProgram(kStartFailure);
     }
     if (!ParseCommandLine(c, commandLine)) {
-      RestoreHall(c);
+      session::RestoreHall(c);
       platform::EndProgram(kStartFailure);
     }
     // 11.
-    protocol::SysLine(c, 0, "正在连接服务器...");
+    session::SysLine(c, 0, "正在连接服务器...");
     // 12.
     f.TimerBong.SetEnabled(false);
     c.g_bSockReady = true;
@@ -234,10 +235,10 @@ void Form_Load(Client& c, const std::string& commandLine) {
       c.tickCount[2] = 0;
     } else if (c.g_nProxyType == 5) {
       c.Login_Flag = false;
-      ConnectToSock5Server(c);
+      session::ConnectToSock5Server(c);
     }
     // 15.
-    RestoreHall(c);
+    session::RestoreHall(c);
     // 16.
     f.form.Show();
     table::LayoutPlayArea(c);
@@ -256,7 +257,7 @@ void Form_Load(Client& c, const std::string& commandLine) {
   } catch (const platform::ProgramEnded&) {
     throw;
   } catch (const std::exception&) {
-    RestoreHall(c);
+    session::RestoreHall(c);
     platform::EndProgram(kStartFailure);
   }
 }
@@ -276,4 +277,4 @@ void Form_Unload(Client& c) {
 
 void Form_Activate(Client& c) { c.MainForm.Chat->SetFocus(); }
 
-}  // namespace session
+}  // namespace run

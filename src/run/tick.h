@@ -5,9 +5,12 @@
 // runs inside itself.
 #pragma once
 
-#include "session/client.h"
+#include "state/client.h"
 
-namespace session {
+namespace run {
+
+using protocol::Msg;
+using state::Client;
 
 // Thresholds of the seven tick activities, in ticks.
 inline constexpr int kSendTicks = 1;
@@ -26,4 +29,4 @@ void TimerBong_Timer(Client& c);
 inline constexpr uint32_t kClockRed = 255;
 inline constexpr uint32_t kClockGreen = 65280;
 
-}  // namespace session
+}  // namespace run

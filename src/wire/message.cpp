@@ -1,4 +1,4 @@
-#include "protocol/message.h"
+#include "wire/message.h"
 
 #include <cmath>
 #include <cstdio>
