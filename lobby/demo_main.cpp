@@ -20,9 +20,17 @@
 
 #include "lobby/link/practice.h"
 #include "lobby/link/process.h"
+#include "platform/about.h"
 #include "platform/paths.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T] [--no-props]\n"
+    "                   [--proxy socks5://[user:pass@]host:port]\n"
+    "       tarnel-demo --help | --version\n"
+    "Starts a practice table: a game server with three bots on loopback, the lobby\n"
+    "stand-in and the table client, all from this program's folder.";
 
 volatile std::sig_atomic_t g_signal = 0;
 void OnSignal(int sig) {
@@ -36,6 +44,7 @@ bool Executable(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::AnswerInfoOption(argc, argv, "tarnel-demo", kUsage)) return 0;
   std::string think = "800", seed = std::to_string(static_cast<long>(std::time(nullptr))), turn = "20";
   std::string proxy;
   bool props = true;
@@ -48,9 +57,7 @@ int main(int argc, char** argv) {
     } else if (a == "--proxy" && i + 1 < argc) {
       proxy = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: tarnel-demo [--think-ms M] [--seed S] [--turn-seconds T] [--no-props]\n"
-                   "                   [--proxy socks5://[user:pass@]host:port]\n");
+      std::fprintf(stderr, "%s\n", kUsage);
       return 2;
     }
   }

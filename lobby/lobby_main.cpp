@@ -28,6 +28,7 @@
 #include "lobby/window/lobby_window.h"
 #include "lobby/window/settings.h"
 #include "media/resource_data.h"
+#include "platform/about.h"
 #include "platform/args.h"
 #include "platform/automation.h"
 #include "platform/lobby_link.h"
@@ -44,14 +45,14 @@ void OnSignal(int sig) {
   g_signal = sig;
 }
 
+constexpr const char* kUsage =
+    "usage: tarnel-lobby                (the lobby window)\n"
+    "       tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
+    "                    [--props] [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n"
+    "       tarnel-lobby --help | --version";
+
 int Usage(const std::string& why) {
-  std::fprintf(
-      stderr,
-      "tarnel-lobby: %s\n"
-      "usage: tarnel-lobby                (the lobby window)\n"
-      "       tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
-      "                    [--props] [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n",
-      why.c_str());
+  std::fprintf(stderr, "tarnel-lobby: %s\n%s\n", why.c_str(), kUsage);
   return 2;
 }
 
@@ -83,7 +84,9 @@ int RunWindow() {
   // The table's own scale setting, so that the lobby and the table look
   // alike on a large screen.
   const platform::ui::Size screen = platform::ScreenSize();
-  const double scale = platform::sdl::ChooseUiScale(folder + "/tarnel.ini", screen);
+  // (an installed tree's shipped and user settings, or the build tree's).
+  const double scale =
+      platform::sdl::ChooseUiScaleFromSetting(platform::ProgramFiles::Locate(folder).Setting("Display", "Scale"), screen);
   desktop.SetUiScale(scale);
   // Forms are placed in design pixels: the screen as the window sees it.
   desktop.SetScreenSize({static_cast<int>(screen.w / scale), static_cast<int>(screen.h / scale)});
@@ -132,6 +135,7 @@ int RunWindow() {
 }
 
 int main(int argc, char** argv) {
+  if (platform::AnswerInfoOption(argc, argv, "tarnel-lobby", kUsage)) return 0;
   if (argc == 1) return RunWindow();
   std::vector<std::string> args(argv + 1, argv + argc);
   // The password has been copied: other local users must not read it from

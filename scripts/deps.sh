@@ -18,6 +18,7 @@ packages=(
   microsocks dante-server
   openssh-server openssh-client
   linux-perf
+  lintian desktop-file-utils appstream dpkg-dev fakeroot file man-db
 )
 
 missing=()

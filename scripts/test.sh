@@ -24,5 +24,12 @@ for preset in release asan; do
   cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset: tests"
   if ! ctest --preset "$preset"; then status=1; fi
+  if [ "$preset" = release ]; then
+    # Once, from the Release build just made: the Debian package (lintian,
+    # the desktop entry and metainfo as installed, a whole game from the
+    # menu entry as a user, and the removal). Needs root or sudo.
+    echo "=== release: package"
+    if ! ./scripts/package.sh || ! tests/package/package_test.py build/tarnel_*_amd64.deb; then status=1; fi
+  fi
 done
 exit $status

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/about.h"
 #include "server/engine/accounts.h"
 #include "server/engine/server.h"
 
@@ -29,18 +30,21 @@ void OnSignal(int) {
   g_stop = 1;
 }
 
+constexpr const char* kUsage =
+    "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--bot-chat] [--seed S]\n"
+    "                     [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]\n"
+    "                     [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G] [--cap C]\n"
+    "                     [--ad TEXT] [--props]\n"
+    "                     [--max-connections M] [--max-per-address N] [--login-timeout S]\n"
+    "                     [--partial-timeout S] [--login-failures N] [--login-window S]\n"
+    "                     [--login-block S]\n"
+    "       tarnel-server --add-account FILE NAME   (password on standard input)\n"
+    "       tarnel-server --add-accounts FILE       (NAME lines on standard input; prints\n"
+    "                                                NAME PASSWORD for each, passwords generated)\n"
+    "       tarnel-server --help | --version";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: tarnel-server --listen HOST:PORT [--tables N] [--bots] [--bot-chat] [--seed S]\n"
-               "                     [--turn-seconds T] [--stake B] [--wealth F] [--accounts FILE]\n"
-               "                     [--think-ms M] [--grace-seconds G] [--gold G] [--min-gold G] [--cap C]\n"
-               "                     [--ad TEXT] [--props]\n"
-               "                     [--max-connections M] [--max-per-address N] [--login-timeout S]\n"
-               "                     [--partial-timeout S] [--login-failures N] [--login-window S]\n"
-               "                     [--login-block S]\n"
-               "       tarnel-server --add-account FILE NAME   (password on standard input)\n"
-               "       tarnel-server --add-accounts FILE       (NAME lines on standard input; prints\n"
-               "                                                NAME PASSWORD for each, passwords generated)\n");
+  std::fprintf(stderr, "%s\n", kUsage);
   return 2;
 }
 
@@ -124,6 +128,7 @@ rlim_t RaiseDescriptorLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::AnswerInfoOption(argc, argv, "tarnel-server", kUsage)) return 0;
   server::ServerOptions opt;
   opt.bots = false;
   std::string accountsPath;

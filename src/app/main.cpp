@@ -14,6 +14,7 @@
 
 #include "media/image_resource.h"
 #include "media/table_sounds.h"
+#include "platform/about.h"
 #include "platform/args.h"
 #include "platform/automation.h"
 #include "platform/end_program.h"
@@ -25,12 +26,18 @@
 #include "platform/sdl/backend.h"
 #include "platform/sdl/ui_scale.h"
 #include "platform/socket.h"
-#include "props/prop_gate.h"
 #include "run/startup.h"
 #include "run/state_dump.h"
 #include "state/client.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: tarnel LAUNCH-LINE\n"
+    "       tarnel --help | --version\n"
+    "The table client: the lobby starts it for one seat with its launch line (the\n"
+    "fields of the seat, each closed by '$'). To play on this machine, run\n"
+    "tarnel-demo, which starts a server with three bots, the lobby and the table.";
 
 // The client needs its message boxes before the backend that shows them
 // exists (the backend draws the client's own desktop).
@@ -58,6 +65,7 @@ int main(int argc, char** argv) {
   // pages in the heap for the rest of a sitting.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+  if (platform::AnswerInfoOption(argc, argv, "tarnel", kUsage)) return 0;
   const std::string commandLine = platform::JoinArguments(argc, argv);
   // The second launch field is the account password: read, then gone from
   // /proc/PID/cmdline.
@@ -92,7 +100,12 @@ int main(int argc, char** argv) {
   };
   services.loadPicture = [&pictures](int id) { return pictures.Get(id); };
   services.loadDesignPicture = [](const std::string& name) { return media::DecodeDesignPicture(name); };
-  services.programFolder = platform::ProgramFolder();
+  // In an installed tree the records go to the user's data folder (made
+  // here, 0700) and the user's settings are read over the shipped ones.
+  std::string filesError;
+  services.files = platform::ProgramFiles::Locate(platform::ProgramFolder(), &filesError);
+  if (!filesError.empty())
+    std::fprintf(stderr, "tarnel: %s: the records of this sitting are kept in memory only\n", filesError.c_str());
   services.runtimeFolder = runtime;
 
   int status = 0;
@@ -106,7 +119,7 @@ int main(int argc, char** argv) {
     // design pixels and sees the screen divided by the factor.
     const platform::ui::Size screen = platform::ScreenSize();
     const double uiScale =
-        platform::sdl::ChooseUiScale(client.services.programFolder + "/" + props::kSettingsFile, screen);
+        platform::sdl::ChooseUiScaleFromSetting(client.services.files.Setting("Display", "Scale"), screen);
     client.desktop.SetUiScale(uiScale);
     client.services.screen = platform::sdl::ScaledScreen(screen, uiScale);
     client.desktop.SetScreenSize(client.services.screen);

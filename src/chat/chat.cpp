@@ -135,7 +135,7 @@ void LoadQuickReplies(Client& c) {
   ui::ListBox& list = *c.huifu.List1;
   list.Clear();
   platform::classIniFile ini;
-  ini.SetIniPath(c.services.programFolder, "\\chat.txt");
+  ini.SetIniPath(c.services.files.shipped, "\\chat.txt");
   const long n = LeadingNumber(ini.GetIniKey("chat", "num"));
   for (long i = 1; i <= n; ++i) list.AddItem(ini.GetIniKey("chat", std::to_string(i)));
   list.SetVisible(true);

@@ -143,7 +143,7 @@ void rule_Load(Client& c) {
   CentreOverTable(c, r.form);
   r.Image_close->SetTag("0");
   bool found = false;
-  std::string text = ReadRuleFile(c.services.programFolder + "/rule.ini", &found);
+  std::string text = ReadRuleFile(c.services.files.shipped + "/rule.ini", &found);
   if (found) r.Label2->SetCaption(std::move(text));
 }
 

@@ -44,10 +44,7 @@ void PlayOnce(state::Client& c, std::string_view name, int cx, int cy) {
 }  // namespace
 
 bool AnimationsOn(const state::Client& c) {
-  if (c.services.programFolder.empty()) return true;
-  platform::classIniFile settings;
-  settings.INIFileName = c.services.programFolder + "/" + props::kSettingsFile;
-  return settings.GetIniKey("Table", "Animations") != "0";
+  return c.services.files.Setting("Table", "Animations") != "0";
 }
 
 void ShowPlayAnimation(state::Client& c, int p, int type) {

@@ -25,7 +25,7 @@ constexpr int kMusic = 1;
 constexpr int kPrompt = 6;
 
 std::string InProgramFolder(const Client& c, const std::string& relPath) {
-  return c.services.programFolder + platform::MapSeparators(relPath);
+  return c.services.files.Sound(relPath);
 }
 
 // Any device failure turns g_bVoice off; an unreadable file changes nothing.

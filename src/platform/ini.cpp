@@ -208,6 +208,13 @@ std::string classIniFile::GetIniKey(const std::string& section, const std::strin
   return ValueIn(ReadDoc(MapSeparators(INIFileName), &readError), section, key);
 }
 
+bool classIniFile::HasIniKey(const std::string& section, const std::string& key) const {
+  bool readError = false;
+  const Doc doc = ReadDoc(MapSeparators(INIFileName), &readError);
+  const long header = FindSection(doc, section);
+  return header >= 0 && FindKey(doc, static_cast<size_t>(header), key) >= 0;
+}
+
 struct IniSnapshot::Parsed {
   Doc doc;
 };

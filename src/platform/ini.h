@@ -38,6 +38,9 @@ class classIniFile {
   // trimmed at both ends, zero bytes dropped. "" for a missing file, section
   // or key.
   std::string GetIniKey(const std::string& section, const std::string& key) const;
+  // Whether the file has the key (in the section GetIniKey reads), even
+  // with an empty value.
+  bool HasIniKey(const std::string& section, const std::string& key) const;
   // Removes the key; false only when the file could not be rewritten.
   bool DelIniKey(const std::string& section, const std::string& key);
   // Removes the section with all its keys.

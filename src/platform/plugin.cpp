@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/prop_plugin_abi.h"
@@ -151,6 +153,32 @@ class DlPropPlugin final : public PropPlugin {
   TarnelPropMethods m_;
 };
 
+// Whoever may write the folder holding the plug-in, or a folder above it,
+// can put another file in its place. The plug-in's own folder must be the
+// user's or root's and writable by nobody else; a folder above it may be
+// open to everyone only with the sticky bit (as /tmp is), where no one can
+// rename what another owns. A folder above that is writable by its group is
+// accepted: with a umask of 002 every folder of a checkout is, and the group
+// is the user's own. "" when the folders are sound, else the reason.
+std::string UnsafeFolder(const std::string& file) {
+  // The folder that really holds the file, through any symbolic link.
+  char resolved[PATH_MAX];
+  if (!realpath(file.c_str(), resolved)) return std::strerror(errno);
+  std::string folder = resolved;
+  folder = folder.rfind('/') == 0 ? "/" : folder.substr(0, folder.rfind('/'));
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+  if (st.st_uid != getuid() && st.st_uid != 0) return "folder " + folder + " owned by another user";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "folder " + folder + " writable by group or others";
+  while (folder != "/") {
+    const size_t slash = folder.rfind('/');
+    folder = slash == 0 ? "/" : folder.substr(0, slash);
+    if (stat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+    if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) return "folder " + folder + " writable by everyone";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string* why, bool* retry) {
@@ -170,6 +198,7 @@ std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string*
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuseFd("not a regular file");
   if (st.st_uid != getuid() && st.st_uid != 0) return refuseFd("owned by another user");
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuseFd("writable by group or others");
+  if (std::string folder = UnsafeFolder(path); !folder.empty()) return refuseFd(folder);
   // Loaded by its path (the loader matches already-loaded objects by name,
   // so a /proc/self/fd name could stand for an earlier file); afterwards the
   // path must still name the file that passed the checks.

@@ -100,7 +100,9 @@ inline constexpr const char* kPropPluginRelPath = "plugin/tools/PropDll.so";
 
 // Loads the plug-in from `path` (absolute). nullptr, with the reason in
 // *why, when the file is missing, not absolute, not a regular file, writable
-// by group or others, owned by neither the user nor root, fails to load,
+// by group or others, owned by neither the user nor root, in a folder that
+// is writable by group or others or owned by neither (or below a folder
+// everyone may write without the sticky bit), fails to load,
 // lacks the factory, or the factory fails: then the table runs without props.
 // *retry (when given) is set only when the factory itself reported a failure:
 // the object could not be made this time, but the file is sound and a later

@@ -50,8 +50,7 @@ ui::PicturePtr LoadPluginPicture(const Client& c, const std::string& name) {
                     ch == '_' || ch == '-' || ch == '.';
     if (!ok) return nullptr;
   }
-  const std::string folder = c.services.programFolder + "/" + platform::kPropPluginRelPath;
-  const std::string path = folder.substr(0, folder.rfind('/') + 1) + name;
+  const std::string path = c.services.files.plugin + "/" + name;
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -33,16 +33,14 @@ void Shielded(F step) {
 // The key handed to the plug-in at start, from the program folder's settings
 // so that no key is built into the program.
 std::string InitKey(const Client& c) {
-  platform::classIniFile settings;
-  settings.INIFileName = c.services.programFolder + "/" + kSettingsFile;
-  return settings.GetIniKey("Plugin", "InitKey");
+  return c.services.files.Setting("Plugin", "InitKey");
 }
 }  // namespace
 
 void StartPlugin(Client& c) {
   if (c.Prop_GameDllState != 0) return;
   // The table must have been entered (login or reconnection accepted).
-  const std::string path = c.services.programFolder + "/" + platform::kPropPluginRelPath;
+  const std::string path = c.services.files.PluginFile();
   if (!c.g_bSeated || !c.services.loadPlugin || !platform::PathExists(path)) {
     c.Prop_GameDllState = -1;
     return;

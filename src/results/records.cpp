@@ -45,8 +45,8 @@ long long WholeNumber(const std::string& s, long long limit) {
 }  // namespace
 
 std::string RecordsFilePath(const Client& c) {
-  if (c.services.programFolder.empty()) return "";
-  return platform::classIniFile::MakeIniPath(c.services.programFolder, kRecordsFile);
+  if (c.services.files.data.empty()) return "";
+  return platform::classIniFile::MakeIniPath(c.services.files.data, kRecordsFile);
 }
 
 std::string SectionName(int game) {

@@ -23,6 +23,7 @@
 #include "platform/lobby_link.h"
 #include "platform/loop.h"
 #include "platform/message_boxes.h"
+#include "platform/paths.h"
 #include "platform/plugin.h"
 #include "platform/socket.h"
 #include "platform/sound.h"
@@ -54,8 +55,9 @@ struct Services {
   std::function<platform::ui::PicturePtr(int id)> loadPicture;
   // Loads a window design picture by name ("Pic2", "Skin", "ImgClose1" ...).
   std::function<platform::ui::PicturePtr(const std::string& name)> loadDesignPicture;
-  // The program folder (plug-ins, records, rules live there).
-  std::string programFolder;
+  // Where the program's files are and where it writes its records (all in
+  // the program folder in a build tree).
+  platform::ProgramFiles files;
   // The per-user folder holding the single-instance lock.
   std::string runtimeFolder;
   // Screen size in pixels (TARNEL_SCREEN, the display, or 1024 x 768).

@@ -66,7 +66,7 @@ class ClientRig {
     else
       s.loadPicture = [this](int id) { return pictures.Get(id); };
     s.loadDesignPicture = std::move(options.loadDesignPicture);
-    s.programFolder = folder;
+    s.files = platform::ProgramFiles::BesideProgram(folder);
     s.runtimeFolder = folder;
     client = std::make_unique<state::Client>(std::move(s));
     // The voice choice draws from this generator; a fixed seed makes a run

@@ -84,7 +84,7 @@ class TestClient {
     s.sound = &sound;
     s.loadPicture = [this](int id) { return pictures.Get(id); };
     s.loadDesignPicture = [](const std::string& name) { return media::DecodeDesignPicture(name); };
-    s.programFolder = folder.Path();
+    s.files = platform::ProgramFiles::BesideProgram(folder.Path());
     s.runtimeFolder = folder.Path();
     s.screen = screen;
     client = std::make_unique<state::Client>(std::move(s));

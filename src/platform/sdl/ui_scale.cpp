@@ -51,13 +51,19 @@ ui::Size ScaledScreen(ui::Size screen, double scale) {
 }
 
 double ChooseUiScale(const std::string& settingsFile, ui::Size screen) {
-  if (const char* env = std::getenv("TARNEL_UI_SCALE"))
-    if (auto s = ParseUiScale(env)) return FitUiScale(*s, screen);
+  std::string setting;
   if (!settingsFile.empty()) {
     classIniFile settings;
     settings.INIFileName = settingsFile;
-    if (auto s = ParseUiScale(settings.GetIniKey("Display", "Scale"))) return FitUiScale(*s, screen);
+    setting = settings.GetIniKey("Display", "Scale");
   }
+  return ChooseUiScaleFromSetting(setting, screen);
+}
+
+double ChooseUiScaleFromSetting(const std::string& scaleSetting, ui::Size screen) {
+  if (const char* env = std::getenv("TARNEL_UI_SCALE"))
+    if (auto s = ParseUiScale(env)) return FitUiScale(*s, screen);
+  if (auto s = ParseUiScale(scaleSetting)) return FitUiScale(*s, screen);
   if (const char* env = std::getenv("TARNEL_SCREEN"))
     if (auto screen = ui::ParseScreenSize(env)) return UiScaleForWorkArea(*screen);
   if (SDL_WasInit(SDL_INIT_VIDEO)) {

@@ -40,5 +40,7 @@ ui::Size ScaledScreen(ui::Size screen, double scale);
 // `screen`), else the step for the work area: TARNEL_SCREEN when set, else
 // the display's usable bounds (SDL video must be initialised), else 1.
 double ChooseUiScale(const std::string& settingsFile, ui::Size screen);
+// The same with the setting's value given (read by the caller, "" for none).
+double ChooseUiScaleFromSetting(const std::string& scaleSetting, ui::Size screen);
 
 }  // namespace platform::sdl

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,7 +54,7 @@ struct Lobby : ::testing::Test {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     outFile = runtime + "/client.txt";
   }
-  void TearDown() override { std::system(("rm -rf '" + runtime + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(runtime); }
 };
 
 TEST_F(Lobby, StartsTheClientAndAnswersIt) {

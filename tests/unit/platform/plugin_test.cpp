@@ -1,9 +1,11 @@
 #include "platform/plugin.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ class PluginTest : public ::testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "tarnel-plugin-XXXXXX").string();
     folder = mkdtemp(tmpl.data());
     fs::create_directories(folder + "/plugin/tools");
+    // Whatever the umask: a folder others may write is refused.
+    chmod((folder + "/plugin").c_str(), 0755);
+    chmod((folder + "/plugin/tools").c_str(), 0755);
     path = folder + "/" + kPropPluginRelPath;
     fs::copy_file(TEST_PROP_PLUGIN, path);
     chmod(path.c_str(), 0755);
@@ -103,6 +108,64 @@ TEST_F(PluginTest, LoadsAndCarriesEveryKindOfArgument) {
             "Initdll(alice,DLL,vivazazav,2,7);Initdll(alice,DLL,k2,1,7);"
             "SetUserinfo(昵称,bob,4,2,1,1,x,m1);SetUserinfo(昵称,bob,4,3,1,1,x,m1);"
             "ClearUser(2);rec_state(1,1);InitExit(1);");
+}
+
+// Whoever may write the plug-in's folder, or a folder above it without the
+// sticky bit, could put another file in its place.
+TEST_F(PluginTest, RefusesAFolderOthersMayWrite) {
+  const std::string tools = folder + "/plugin/tools", plugin = folder + "/plugin";
+  struct Case {
+    std::string dir;
+    mode_t mode;
+    bool loads;
+  } cases[] = {
+      {tools, 0755, true},  {tools, 0700, true},  {tools, 0775, false}, {tools, 0757, false},
+      {tools, 01777, false},  // sticky does not help the folder that holds it
+      {plugin, 0775, true},   // above it: a group-writable checkout (umask 002) is accepted
+      {plugin, 0777, false},  {plugin, 01777, true},  // like /tmp
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(chmod(c.dir.c_str(), c.mode), 0);
+    std::string why;
+    EXPECT_EQ(LoadPropPlugin(path, &why) != nullptr, c.loads) << c.dir << " " << std::oct << c.mode << " " << why;
+    if (!c.loads) {
+      EXPECT_NE(why.find("folder"), std::string::npos) << why;
+    }
+    ASSERT_EQ(chmod(c.dir.c_str(), 0755), 0);
+  }
+
+  // A link from a sound folder to the file in an open one: the folder that
+  // really holds the file counts.
+  const std::string open = folder + "/open", link = tools + "/Linked.so";
+  fs::create_directories(open);
+  fs::copy_file(TEST_PROP_PLUGIN, open + "/PropDll.so");
+  chmod((open + "/PropDll.so").c_str(), 0644);
+  chmod(open.c_str(), 0777);
+  fs::create_symlink(open + "/PropDll.so", link);
+  std::string why;
+  EXPECT_EQ(LoadPropPlugin(link, &why), nullptr);
+  EXPECT_NE(why.find(open), std::string::npos) << why;
+
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(tools.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(LoadPropPlugin(path, &why), nullptr);
+    EXPECT_NE(why.find("another user"), std::string::npos) << why;
+  }
+}
+
+// An installed plug-in is root's, mode 0644, in root's folders: it passes
+// every check (here a system library, which then lacks the factory), for
+// root and for any other user.
+TEST(PluginLoader, AcceptsRootsFileInRootsFolder) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&strlen), &info), 0);
+  const std::string lib = info.dli_fname;
+  struct stat st {};
+  ASSERT_EQ(stat(lib.c_str(), &st), 0);
+  if (st.st_uid != 0 || (st.st_mode & 022)) GTEST_SKIP() << lib << " is not a root-owned 0644/0755 file";
+  std::string why;
+  EXPECT_EQ(LoadPropPlugin(lib, &why), nullptr);
+  EXPECT_NE(why.find("no TarnelPropCreate"), std::string::npos) << why;
 }
 
 TEST_F(PluginTest, ImpossibleLengthsFromThePluginAreAFailedCall) {

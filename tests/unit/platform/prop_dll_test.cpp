@@ -33,6 +33,8 @@ class PropDllTest : public ::testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "tarnel-propdll-XXXXXX").string();
     folder = mkdtemp(tmpl.data());
     fs::create_directories(folder + "/plugin/tools");
+    // Whatever the umask: the loader refuses a folder others may write.
+    chmod((folder + "/plugin/tools").c_str(), 0755);
     path = folder + "/" + kPropPluginRelPath;
     fs::copy_file(PROP_DLL, path);
     chmod(path.c_str(), 0755);

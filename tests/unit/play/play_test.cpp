@@ -871,7 +871,7 @@ TEST_F(PlayTest, FoursAndSpecialPlaysBurstOverTheCardsOnceAndTheSwitchTurnsThemO
   EXPECT_FALSE(bomb->Visible());
 
   // [Table] Animations=0 beside the program: no animation at all.
-  std::ofstream(c().services.programFolder + "/tarnel.ini") << "[Table]\nAnimations=0\n";
+  std::ofstream(c().services.files.SettingsFile()) << "[Table]\nAnimations=0\n";
   EXPECT_FALSE(media::AnimationsOn(c()));
   Dispatch(PlayBroadcast(2, 4, 2, {{9, D}, {9, C}, {9, H}, {9, S}}, 6));
   EXPECT_FALSE(bomb->Visible());

@@ -256,7 +256,7 @@ bool Screens(platform::ui::Size screen, const std::string& dir) {
   {
     Table tb(screen);
     if (!tb.started) return false;
-    std::ofstream(tb.c().services.programFolder + "/tarnel.ini") << "[Table]\nAnimations=0\n";
+    std::ofstream(tb.c().services.files.SettingsFile()) << "[Table]\nAnimations=0\n";
     tb.Deal(kHand);
     tb.Dispatch(PlayBroadcast(4, 8, 2, {{8, D}, {8, C}, {8, H}, {8, S}}, 6, 2));
     tb.t.Advance(140);
