@@ -11,6 +11,7 @@
 #include "props/prop_gate.h"
 #include "props/prop_relay.h"
 #include "protocol/dispatch.h"
+#include "session/rings.h"
 #include "support/msg_builders.h"
 #include "support/scripted_prop_plugin.h"
 #include "support/test_client.h"
@@ -23,30 +24,32 @@ namespace ui = platform::ui;
 
 class PropsShowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { SeatWithPlugin(t, plugin); }
+  // The table entered, the scripted plug-in started with chests, own seat 2
+  // at position 0 and seats 4, 8, 1 (bob, carol, dave) at positions 1, 2, 3.
+  static void SeatWithPlugin(TestClient& t, platform::ScriptedPropPlugin*& plugin) {
+    state::Client& c = t.c();
     Launch l;
     l.propSwitch = "1";
     t.StartConnected(l);
     ASSERT_FALSE(t.Ticks(4).has_value());
-    protocol::Dispatch(c(), LoginReply(1));
+    protocol::Dispatch(c, LoginReply(1));
     std::filesystem::create_directories(t.folder.Path() + "/plugin/tools");
     std::ofstream(t.folder.Path() + "/plugin/tools/PropDll.so") << "x";
     auto owned = std::make_unique<platform::ScriptedPropPlugin>();
     plugin = owned.get();
     Layout(plugin->layout);
     auto holder = std::make_shared<std::unique_ptr<platform::ScriptedPropPlugin>>(std::move(owned));
-    c().services.loadPlugin = [holder](const std::string&, std::string*,
-                                       bool*) -> std::unique_ptr<platform::PropPlugin> {
+    c.services.loadPlugin = [holder](const std::string&, std::string*,
+                                     bool*) -> std::unique_ptr<platform::PropPlugin> {
       return std::move(*holder);
     };
-    // Own seat 2 at position 0; seats 4, 8, 1 at positions 1, 2, 3.
     const char* names[] = {"alice", "bob", "carol", "dave"};
     int i = 0;
     for (uint8_t seat : {2, 4, 8, 1})
-      protocol::Dispatch(c(),
-                         Player{.ownSeat = 2, .seat = seat, .account = names[i++], .gold = 1000}.Build());
-    ASSERT_EQ(c().Prop_GameDllState, 2);
-    c().props.random = [] { return 0.6; };  // chest 2 of a group
+      protocol::Dispatch(c, Player{.ownSeat = 2, .seat = seat, .account = names[i++], .gold = 1000}.Build());
+    ASSERT_EQ(c.Prop_GameDllState, 2);
+    c.props.random = [] { return 0.6; };  // chest 2 of a group
     t.socket.TakeSent();
     plugin->calls.clear();
   }
@@ -425,6 +428,60 @@ TEST_F(PropsShowTest, WithoutChestsTheResultsGoStraightToTheSettlement) {
   EXPECT_TRUE(VisibleChests().empty());
   EXPECT_TRUE(c().Score.form.Visible());
   EXPECT_EQ(c().userinfo[0].gold, 1000 + 100 + 500);
+}
+
+// ---- The receive ring after the results ----------------------------------------
+
+// From the first result record a departure waits at the front of the receive
+// ring until the settlement, and holds everything behind it. Whatever cuts
+// the results short ends that wait: the departure and the game start behind
+// it are handled, and nothing holds the ring for ever.
+TEST_F(PropsShowTest, NothingHoldsTheReceiveRingForEver) {
+  enum class Cut { Reconnect, PluginShutDown, Nothing };
+  struct Case {
+    const char* name;
+    int records;
+    Cut cut;
+    int waitMs;     // time given to the departure and the deal
+    bool settles;   // the settlement window shows what is known
+  };
+  const Case cases[] = {
+      {"some records, reconnect", 2, Cut::Reconnect, 500, false},
+      {"fourth record with the plug-in active, plug-in shut down", 4, Cut::PluginShutDown, 500, true},
+      {"some records, then nothing more of them", 3, Cut::Nothing, 31000, true},
+  };
+  const uint8_t seats[] = {2, 4, 8, 1};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestClient u;
+    platform::ScriptedPropPlugin* p = nullptr;
+    SeatWithPlugin(u, p);
+    state::Client& cl = u.c();
+    p->score.result = 0;  // the plug-in's results are announced but never ready
+    u.socket.PeerSend(Make(46));
+    for (int i = 0; i < k.records; ++i)
+      u.socket.PeerSend(Result{.seat = seats[i], .rank = static_cast<uint8_t>(i + 1),
+                               .result = static_cast<uint8_t>(i == 0 ? 1 : 2), .total = 100, .final = 100}
+                            .Build());
+    ASSERT_FALSE(u.Ticks(10).has_value());
+    ASSERT_EQ(cl.results.count, k.records);
+    ASSERT_TRUE(cl.g_bSettling);
+    if (k.cut == Cut::Reconnect) {
+      Msg accepted = Make(29);
+      accepted[15] = 1;
+      u.socket.PeerSend(accepted);
+    }
+    if (k.cut == Cut::PluginShutDown) props::ShutDown(cl, 0);
+    Msg deal = Make(1, 2);
+    PutU32LE(deal, 268, 385);
+    u.socket.PeerSend(PlayerLeft("bob"));
+    u.socket.PeerSend(deal);
+    ASSERT_FALSE(u.Advance(k.waitMs).has_value());
+    EXPECT_EQ(cl.custom[1].name, "") << "the departure is handled";
+    EXPECT_EQ(cl.g_nGameNo, 385u) << "the game start behind it is handled";
+    EXPECT_EQ(session::RecvHeld(cl), 0);
+    EXPECT_EQ(cl.Score.form.Visible(), k.settles);
+  }
 }
 
 }  // namespace
