@@ -22,6 +22,11 @@ using namespace testing_client;
 using platform::PropSendItem;
 namespace ui = platform::ui;
 
+// A chat line from the server and a system text from the plug-in reach the
+// ticker and the history the same way.
+enum class Source { Chat, Prop };
+const char* Name(Source s) { return s == Source::Chat ? "chat line" : "prop system text"; }
+
 class PropsShowTest : public ::testing::Test {
  protected:
   void SetUp() override { SeatWithPlugin(t, plugin); }
@@ -98,6 +103,18 @@ class PropsShowTest : public ::testing::Test {
     return v;
   }
   void Queue(PropSendItem item) { plugin->queue.push_back(std::move(item)); }
+  // A public chat line from bob (seat 4), or a system text the plug-in
+  // queues, fetched on the next tick.
+  void Deliver(Source source, const std::string& text) {
+    if (source == Source::Chat) {
+      Msg m = Make(19, 4);
+      PutGbk(m, 16, 200, text);
+      protocol::Dispatch(c(), m);
+      return;
+    }
+    Queue(Item(0, text));
+    ASSERT_FALSE(t.Ticks(1).has_value());
+  }
   static PropSendItem Item(int16_t kind, std::string text, std::vector<int32_t> geometry = {},
                            std::vector<int32_t> style = {}) {
     PropSendItem it;
@@ -192,7 +209,57 @@ TEST_F(PropsShowTest, SystemLinesFillTheTickerAndStayInTheHistory) {
   ASSERT_EQ(static_cast<int>(history.size()), before + 4);
   EXPECT_EQ(history[before], "第一行");
   EXPECT_EQ(history[before + 3], " " + std::string(15, 'a'));
-  EXPECT_EQ(c().Talk.Text1->TopIndex(), c().Talk.Text1->ListCount() - 1);
+  const ui::ListBox& h = *c().Talk.Text1;
+  EXPECT_EQ(h.TopIndex(), std::max(0, h.ListCount() - h.VisibleRows()));
+}
+
+// The ticker holds the older line in element 0 and the newest in element 1:
+// a new line goes under the newest, whichever element the table emptied
+// (a removal empties element 0 only).
+TEST_F(PropsShowTest, ANewTickerLineGoesUnderTheNewestOne) {
+  const struct {
+    const char* name;
+    const char* before0;
+    const char* before1;
+    const char* after0;
+    const char* after1;
+  } cases[] = {{"both empty", "", "", "新", ""},
+               {"only element 0", "旧", "", "旧", "新"},
+               {"both", "旧0", "旧1", "旧1", "新"},
+               {"only element 1", "", "旧", "旧", "新"}};
+  auto items = [](const char* line) {
+    return *line ? std::vector<std::string>{line} : std::vector<std::string>{};
+  };
+  for (Source source : {Source::Chat, Source::Prop}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(Name(source)) + ", " + k.name);
+      for (int e = 0; e < 2; ++e) {
+        f().Sysmsg[e]->Clear();
+        for (const std::string& line : items(e == 0 ? k.before0 : k.before1)) f().Sysmsg[e]->AddItem(line);
+      }
+      Deliver(source, "新");
+      EXPECT_EQ(f().Sysmsg[0]->Items(), items(k.after0));
+      EXPECT_EQ(f().Sysmsg[1]->Items(), items(k.after1));
+    }
+  }
+}
+
+// The history shows its last page after every new line, from chat or from
+// the plug-in: a short history from its first line, a long one with its
+// last line at the bottom.
+TEST_F(PropsShowTest, TheHistoryShowsItsLastPageAfterEveryLine) {
+  ui::ListBox& h = *c().Talk.Text1;
+  ASSERT_GT(h.VisibleRows(), 2);
+  for (Source source : {Source::Chat, Source::Prop}) {
+    for (int before : {0, 2, 3 * h.VisibleRows()}) {
+      SCOPED_TRACE(std::string(Name(source)) + " after " + std::to_string(before) + " lines");
+      h.Clear();
+      for (int i = 0; i < before; ++i) h.AddItem("line " + std::to_string(i));
+      Deliver(source, "新的一行");
+      ASSERT_EQ(h.ListCount(), before + 1);
+      EXPECT_EQ(h.TopIndex(), std::max(0, h.ListCount() - h.VisibleRows()));
+    }
+  }
 }
 
 TEST_F(PropsShowTest, CaptionsNeedFourGeometryValuesAndTimeOutOnlyWithTicksAndInterval) {
