@@ -487,6 +487,40 @@ TEST_F(PropsShowTest, ADepartureDuringTheShowShutsThePluginDownOnlyAfterTheSettl
   EXPECT_TRUE(VisibleChests().empty());
 }
 
+// Staying at the table after a notice that came during the chest countdown
+// shuts the plug-in down the one way: the show ends at once and the
+// settlement of the game shows with what the plug-in had told.
+TEST_F(PropsShowTest, StayingAfterANoticeDuringTheShowEndsItAndSettles) {
+  Prize(0, 500, "alice ", "开出金宝箱");
+  EndGame();
+  ASSERT_FALSE(t.Ticks(21).has_value());
+  ASSERT_EQ(f().LbProp->Caption(), "请选择一个宝箱打开\n4");
+  Msg notice = Make(22);
+  PutGbk(notice, 16, 200, "桌子关闭");
+  t.socket.PeerSend(notice);
+  ASSERT_FALSE(t.Ticks(2).has_value());
+  ASSERT_TRUE(c().frmOtherExit.form.Visible());
+  ASSERT_TRUE(c().props.deferredExit);
+  c().frmOtherExit.imgCancel->on_click();
+  EXPECT_TRUE(c().g_bQuit);
+  EXPECT_EQ(CountCalls("InitExit(0)"), 1);
+  EXPECT_TRUE(VisibleChests().empty());
+  EXPECT_FALSE(f().LbProp->Visible());
+  EXPECT_EQ(f().LbProp->Caption(), "");
+  EXPECT_FALSE(f().TimerProp.Enabled());
+  EXPECT_FALSE(c().props.countdownRunning);
+  EXPECT_FALSE(c().props.countUpRunning);
+  EXPECT_TRUE(c().Score.form.Visible());
+  EXPECT_FALSE(c().g_bSettling);
+  EXPECT_EQ(c().userinfo[0].gold, 1000 + 100 + 500);
+  // Nothing of the show comes back, and the game settles once.
+  ASSERT_FALSE(t.Advance(10000).has_value());
+  EXPECT_TRUE(VisibleChests().empty());
+  EXPECT_EQ(f().LbProp->Caption(), "");
+  EXPECT_EQ(c().results.g_nGameCount, 1);
+  EXPECT_EQ(CountCalls("InitExit(0)"), 1);
+}
+
 TEST_F(PropsShowTest, WithoutChestsTheResultsGoStraightToTheSettlement) {
   c().Prop_GameDllState = 1;  // active without chests
   Prize(0, 500, "alice ", "");
