@@ -62,10 +62,11 @@ void PushTicker(state::Client& c, const std::string& line) {
     box.Clear();
     box.AddItem(std::move(text));
   };
-  if (s0.ListCount() == 0) {
-    put(s0, line);
-  } else if (s1.ListCount() == 0) {
-    put(s1, line);
+  // Element 1 holds the newest line: the new one goes under it. A table
+  // removal empties element 0 only, and the line left in element 1 is then
+  // the older one.
+  if (s1.ListCount() == 0) {
+    put(s0.ListCount() == 0 ? s0 : s1, line);
   } else {
     put(s0, s1.List(0));
     put(s1, line);

@@ -2,6 +2,7 @@
 
 #include "dialogs/window_services.h"
 #include "platform/end_program.h"
+#include "props/prop_gate.h"
 #include "protocol/table_state.h"
 #include "session/hall.h"
 #include "session/rings.h"
@@ -164,7 +165,9 @@ void frmOtherExit_OK(Client& c) {
 }
 
 void frmOtherExit_Cancel(Client& c) {
-  ShutPluginDown(c);
+  // The player stays at the table: the plug-in goes the one shut-down way,
+  // which ends a chest show still running and settles the game it held.
+  if (PluginAtLeastOne(c)) props::ShutDown(c, 0);
   c.g_bQuit = true;
   c.frmOtherExit.form.Unload();
 }

@@ -107,7 +107,9 @@ void TimerCount_Timer(Client& c) {
   if (c.session.reconnectAttempts > kMaxAttempts) {
     props::TableClosing(c);
     GiveUpTable(c);
-    d.TimerCount.SetEnabled(false);
+    // The attempts are over: the dialog goes, and with it the silence it
+    // imposes on proxy refusals (a later one shows its box again).
+    UnloadReconnectDialog(c);
     ShowOtherExit(c, "网络已断开,请退出大厅重新登陆游戏");
     return;
   }

@@ -106,11 +106,12 @@ std::string VoicePrefix(const Client& c, int p) {
 }
 
 void PlayVoice(Client& c, int p, int type) {
-  if (type <= 9) {
+  // A special play (types 10-12) speaks with voices on; every other play,
+  // a special one with voices off included, gives the ordinary play sound.
+  if (type <= 9 || type > 12 || !c.g_bVoice) {
     if (c.g_bSound) PlayEffect(c, std::string(kVoiceFolder) + "sys070.wav");
     return;
   }
-  if (type > 12 || !c.g_bVoice) return;
   static constexpr const char* kEnd[3] = {"05.wav", "04.wav", "07.wav"};
   const std::string prefix = VoicePrefix(c, p);
   if (c.g_bSound) {

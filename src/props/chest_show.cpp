@@ -203,6 +203,9 @@ void StartCountUp(Client& c) {
 }
 
 void Opened(Client& c) {
+  // Window events ran while the chest flew: the show may have ended meanwhile
+  // (plug-in shut down, the game settled without it). Nothing more to open.
+  if (!c.props.endShowRunning) return;
   for (int p = 0; p < 4; ++p) {
     ui::Image* img = Chest(c, c.props.chosen[p]);
     if (!img) continue;
@@ -241,7 +244,9 @@ void FinishCountUp(Client& c) {
   } else {
     FlyHome(c, s.chosen[0], 0);
   }
-  ShowAndNext(c);
+  // The game may have settled while the chests flew home (window events ran):
+  // once per game.
+  if (s.endShowRunning) ShowAndNext(c);
 }
 
 }  // namespace

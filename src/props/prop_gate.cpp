@@ -105,10 +105,27 @@ void ClearUser(Client& c, int p) {
 }
 
 void ShutDown(Client& c, int closing) {
+  const bool heldSettlement = c.g_bResultPending || c.props.endShowRunning;
   if (c.props.plugin) c.props.plugin->InitExit(static_cast<int16_t>(closing));
   c.props.g_bPropReady = false;
   c.Prop_GameDllState = 0;
+  // Only a ready plug-in releases pending results: without it nothing would,
+  // and a plug-in started later must not release this game's.
+  c.g_bResultPending = false;
   EndShow(c);
+  if (heldSettlement && closing == 0) SettleWithWhatIsKnown(c);
+}
+
+void SettleWithWhatIsKnown(Client& c) {
+  if (!c.g_bSettling) return;
+  c.g_bResultPending = false;
+  c.props.resultInfoArrived = false;
+  if (c.props.endShowRunning) EndShow(c);
+  if (c.results.count == 0) {
+    c.g_bSettling = false;
+    return;
+  }
+  ShowAndNext(c);
 }
 
 void TableClosing(Client& c) {

@@ -40,8 +40,16 @@ void rec_state(state::Client& c, int kind, bool on);
 void Release(state::Client& c);
 // InitExit(closing) and everything it ends on the table: TimerProp off, the
 // countdown and count-up off, the chest images hidden and disabled, the prop
-// caption emptied and hidden, no more item fetch; the state becomes 0.
+// caption emptied and hidden, no more item fetch; the state becomes 0. A
+// game whose settlement the plug-in was holding (its results asked for, or
+// its chest show running) settles at once with what is known when the table
+// stays open (closing 0); a closing table shows no settlement.
 void ShutDown(state::Client& c, int closing);
+// Ends the wait for the results of a game that will not complete: the chest
+// show (if one runs) ends and the settlement shows the records received, so
+// that departures no longer wait in the receive ring. Nothing while no
+// results are arriving.
+void SettleWithWhatIsKnown(state::Client& c);
 
 // New game (first deal of a game, state not 0): the chests and the prop
 // caption of the last show go, InitShowNext(True) when active, and the last

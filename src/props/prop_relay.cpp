@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "chat/chat.h"
 #include "chat/wrap.h"
 #include "media/image_resource.h"
 #include "platform/text.h"
@@ -119,7 +120,7 @@ std::optional<int16_t> TextNumber(const std::string& text) {
 void AppendHistory(Client& c, const std::string& text) {
   ui::ListBox& history = *c.Talk.Text1;
   chat::WrapToList(history, text);
-  history.SetTopIndex(history.ListCount() - 1);
+  chat::ScrollToEnd(history);
 }
 
 void ShowSysText(Client& c, const std::string& text) {

@@ -17,6 +17,12 @@ namespace protocol {
 
 using state::Client;
 
+namespace {
+// Receive checks a departure may wait for the results of a game: one check
+// a tick while it waits, so 30 seconds. A chest show takes well under that.
+constexpr int kDepartureWaitChecks = 600;
+}  // namespace
+
 void GameStart(Client& c, const Msg& msg) {
   table::MainForm& f = c.MainForm;
   if (c.Prop_GameDllState != 0) props::PrepareNewGame(c);
@@ -157,11 +163,17 @@ bool TakeMessage(Client& c) {
   for (int i = 0; i < kMsgLen; ++i) s.RecvMsg[i] = s.RecvBuf[(start + i) % kRing];
   s.RecvRead = (start + kMsgLen) % kRing;
   // A departure while the results arrive waits until the settlement has been
-  // shown, and holds everything behind it.
+  // shown, and holds everything behind it; but never for ever: results that
+  // have not settled within the limit never will, and settle with what is
+  // known.
   if (Type(s.RecvMsg) == 21 && c.g_bSettling) {
-    s.RecvRead = start;
-    return true;
+    if (++s.departureWaitChecks < kDepartureWaitChecks) {
+      s.RecvRead = start;
+      return true;
+    }
+    props::SettleWithWhatIsKnown(c);
   }
+  s.departureWaitChecks = 0;
   Msg msg = s.RecvMsg;
   Dispatch(c, msg);
   return true;

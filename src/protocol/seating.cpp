@@ -462,6 +462,10 @@ void ReconnectReply(Client& c, const Msg& msg) {
     // The reply answers the reconnect message as 18 answers the login: the
     // lobby's query must not hear "login not answered" for ever.
     c.g_bLoginSent = false;
+    // Records of the interrupted game may never all come: departures stop
+    // waiting for them (records still to come start the wait again and
+    // complete the four). With all four in, the settlement is on its way.
+    if (c.results.count < 4) c.g_bSettling = false;
     c.MainForm.Sysmsg[1]->Clear();
     SysLine(c, 0, "正在重连服务器，请等待...！");
     props::rec_state(c, 3, true);

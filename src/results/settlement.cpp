@@ -320,7 +320,9 @@ void ShowSettlement(Client& c) {
     const std::string line = "房间底金：" + std::to_string(Stake(records[0])) + "金币";
     for (int p = 0; p < 4; ++p) c.Score.State[p]->AddItem(line);
   });
-  // 4.
+  // 4. Only the records of this game: fewer than four when its results were
+  // cut short and settle with what is known.
+  const int received = std::clamp(c.results.count, 0, 4);
   for (int k = 0; k < 4; ++k) {
     const Msg& rec = records[k];
     Step([&] {
@@ -329,6 +331,7 @@ void ShowSettlement(Client& c) {
       for (int e = 0; e < inUse; ++e)
         if (row[e] >= 0 && row[e] < 4) f.imgQmkuang[row[e]]->SetVisible(false);
     });
+    if (k >= received) continue;
     const int p = table::Position(c, rec[record::kSeat] & 0x0F);
     if (p < 0) continue;
     if (p == 0) localWon = rec[record::kResult] == 1;

@@ -136,6 +136,7 @@ void SendPump(Client& c) {
 
 void ResetRings(Client& c) {
   c.session.RecvWrite = c.session.RecvRead = 0;
+  c.session.departureWaitChecks = 0;
   c.session.SendWrite = c.session.SendRead = 0;
 }
 

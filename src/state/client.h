@@ -120,6 +120,8 @@ struct SessionState {
   bool proxyWaiting = false;
   // Messages refused because the send ring already held 127.
   int sendOverflows = 0;
+  // Receive checks that have put a departure back while the results arrive.
+  int departureWaitChecks = 0;
   // The login message (rewritten into the reconnect message by Reconnect).
   Msg LoginMsg{};
   // Reconnect attempts and the reconnect dialog's countdown.

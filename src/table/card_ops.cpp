@@ -528,6 +528,23 @@ void WirePlay(Client& c) {
   f.imgword2->on_mouse_move = [&c](int, int, int, int) { imgword_MouseMove(c, 2); };
   f.Pic1->on_mouse_down = [&c](int button, int, int, int) { Pic1_MouseDown(c, button); };
   f.Pic1->on_mouse_move = [&c](int, int, int, int) { ResetPlayButtonHover(c); };
+  // Cards and card backs cover most of the table, the hand right under the
+  // play buttons: a move over them is a move over the table, which restores
+  // the play and call buttons (and does whatever else the canvas does on a
+  // move at that moment).
+  auto overTable = [&c](ui::Image* img) {
+    return [&c, img](int buttons, int shift, int x, int y) {
+      ui::Canvas* canvas = c.MainForm.Pic1;
+      if (!canvas->on_mouse_move) return;
+      const ui::Rect at = img->FormBounds(), table = canvas->FormBounds();
+      canvas->on_mouse_move(buttons, shift, x + at.x - table.x, y + at.y - table.y);
+    };
+  };
+  for (auto& pictures : f.cardImage)
+    for (ui::Image* img : pictures)
+      if (img) img->on_mouse_move = overTable(img);
+  for (ui::Image* img : f.shanImage)
+    if (img) img->on_mouse_move = overTable(img);
   f.imgDilan->on_mouse_move = [&c](int, int, int, int) { imgDilan_MouseMove(c); };
   f.imgLocation->on_mouse_move = [&c](int, int, int, int) { imgLocation_MouseMove(c); };
   f.Pic2->on_mouse_down = [&c](int button, int, int, int) { Pic2_MouseDown(c, button); };

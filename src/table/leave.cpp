@@ -10,6 +10,10 @@ namespace table {
 void LeaveTable(state::Client& c) {
   MainForm& f = c.MainForm;
   c.g_bInGame = false;
+  // Results still arriving are left behind with the table: nothing settles
+  // after leaving (the plug-in's shut-down below included).
+  c.g_bSettling = false;
+  c.g_bResultPending = false;
   c.g_AnNiuState[2] = 1;
   c.Send_Flag = c.Recv_Flag = c.Login_Flag = c.Blink_Flag = false;
   c.Disconnect_Flag = c.Clock_Flag = c.Ready_Flag = false;

@@ -125,6 +125,17 @@ TEST_F(PropsE2E, TheChestShowComesBeforeTheSettlementAndThePanelsAgreeWithTheSer
     }
   };
   checkPanels("after the settlement");
+  // The chest's lines went into the talk history, a few lines after one
+  // game: it shows them from its first line, not its last line alone at the
+  // top of an empty box.
+  {
+    const json dump = automation_.Request({{"cmd", "dump"}});
+    const json* history = FindWidget(dump, "Talk", "Text1");
+    ASSERT_TRUE(history);
+    ASSERT_GE((*history)["items"].size(), 2u) << (*history).dump();
+    ASSERT_LE((*history)["items"].size(), 6u) << (*history).dump();
+    EXPECT_EQ((*history)["topIndex"].get<int>(), 0) << (*history).dump();
+  }
   ASSERT_TRUE(automation_.Ok({{"cmd", "click"}, {"widget", "AnNiu(2)"}}));
   // The fresh information writes the amount after "金币".
   ASSERT_TRUE(Until(

@@ -4,7 +4,9 @@
 // settlement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "protocol/dispatch.h"
@@ -175,6 +177,50 @@ TEST(TableHover, StripButtonsHoverAndTheStripRestoresThem) {
     f.Bank->SetPicture(c.services.loadPicture(451));
     ptr.OverStrip();
     EXPECT_EQ(f.Bank->PictureId(), 451);
+  }
+}
+
+// At the local turn, with the whole hand dealt, the six card buttons show.
+// Leaving one over the table gives it its normal picture back, as it does
+// the call buttons; the bars are not needed for that. Most of the table is
+// covered by cards (the hand under the buttons, the others' card backs), and
+// a move over them is a move over the table.
+TEST(TableHover, LeavingTheCardButtonsOverTheTableRestoresThem) {
+  for (const ScaleCase& k : kScales) {
+    TestClient t(k.screen);
+    ASSERT_NO_FATAL_FAILURE(SeatFour(t));
+    state::Client& c = t.c();
+    table::MainForm& f = c.MainForm;
+    for (int i = 0; i < rules::kFullHand; ++i)
+      protocol::Dispatch(c, DealCard(rules::MakeCard(3 + i, rules::kClubs, false, i)));
+    protocol::Dispatch(c, PlayBroadcast(8, 1, 2, {{9, S}}, 1));
+    Pointer ptr(t);
+    // Operation table entries: normal 0, 3, 6, 9, 11, 13; hover one above.
+    const int normal[6] = {178 + 0, 178 + 3, 178 + 6, 178 + 9, 178 + 11, 178 + 13};
+    // Whichever card of the hand lies under the middle of the hand's row.
+    const int handX = f.Pic1->Width() / 2, handY = c.g_CardTop + 30;
+    ui::Widget* hand = ui::HitTest(f.form, f.Pic1->Left() + handX, f.Pic1->Top() + handY);
+    ASSERT_NE(std::find(f.cardImage[0].begin(), f.cardImage[0].end(), hand), f.cardImage[0].end());
+    ui::Widget* fan = f.shanImage[1];
+    const struct {
+      const char* name;
+      std::function<void()> leave;
+    } ways[] = {
+        {"onto a card of the hand", [&] { ptr.MoveTo(hand, handX, handY); }},
+        {"onto the card backs opposite", [&] { ptr.Over(fan); }},
+        {"onto the bare table", [&] { ptr.MoveTo(f.Pic1, 5, f.Pic1->Height() / 2); }},
+    };
+    for (const auto& way : ways) {
+      for (int j = 0; j < 6; ++j) {
+        SCOPED_TRACE(Name(k) + " Operation(" + std::to_string(j) + ") " + way.name);
+        ASSERT_TRUE(f.Operation[j]->Visible());
+        ptr.Over(f.Operation[j]);
+        ASSERT_EQ(f.Operation[j]->PictureId(), normal[j] + 1);
+        way.leave();
+        EXPECT_FALSE(c.play.g_OperationHover[j]);
+        EXPECT_EQ(f.Operation[j]->PictureId(), normal[j]);
+      }
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "props/prop_gate.h"
 #include "props/prop_relay.h"
 #include "protocol/dispatch.h"
+#include "session/rings.h"
 #include "support/msg_builders.h"
 #include "support/scripted_prop_plugin.h"
 #include "support/test_client.h"
@@ -21,32 +22,39 @@ using namespace testing_client;
 using platform::PropSendItem;
 namespace ui = platform::ui;
 
+// A chat line from the server and a system text from the plug-in reach the
+// ticker and the history the same way.
+enum class Source { Chat, Prop };
+const char* Name(Source s) { return s == Source::Chat ? "chat line" : "prop system text"; }
+
 class PropsShowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { SeatWithPlugin(t, plugin); }
+  // The table entered, the scripted plug-in started with chests, own seat 2
+  // at position 0 and seats 4, 8, 1 (bob, carol, dave) at positions 1, 2, 3.
+  static void SeatWithPlugin(TestClient& t, platform::ScriptedPropPlugin*& plugin) {
+    state::Client& c = t.c();
     Launch l;
     l.propSwitch = "1";
     t.StartConnected(l);
     ASSERT_FALSE(t.Ticks(4).has_value());
-    protocol::Dispatch(c(), LoginReply(1));
+    protocol::Dispatch(c, LoginReply(1));
     std::filesystem::create_directories(t.folder.Path() + "/plugin/tools");
     std::ofstream(t.folder.Path() + "/plugin/tools/PropDll.so") << "x";
     auto owned = std::make_unique<platform::ScriptedPropPlugin>();
     plugin = owned.get();
     Layout(plugin->layout);
     auto holder = std::make_shared<std::unique_ptr<platform::ScriptedPropPlugin>>(std::move(owned));
-    c().services.loadPlugin = [holder](const std::string&, std::string*,
-                                       bool*) -> std::unique_ptr<platform::PropPlugin> {
+    c.services.loadPlugin = [holder](const std::string&, std::string*,
+                                     bool*) -> std::unique_ptr<platform::PropPlugin> {
       return std::move(*holder);
     };
-    // Own seat 2 at position 0; seats 4, 8, 1 at positions 1, 2, 3.
     const char* names[] = {"alice", "bob", "carol", "dave"};
     int i = 0;
     for (uint8_t seat : {2, 4, 8, 1})
-      protocol::Dispatch(c(),
-                         Player{.ownSeat = 2, .seat = seat, .account = names[i++], .gold = 1000}.Build());
-    ASSERT_EQ(c().Prop_GameDllState, 2);
-    c().props.random = [] { return 0.6; };  // chest 2 of a group
+      protocol::Dispatch(c, Player{.ownSeat = 2, .seat = seat, .account = names[i++], .gold = 1000}.Build());
+    ASSERT_EQ(c.Prop_GameDllState, 2);
+    c.props.random = [] { return 0.6; };  // chest 2 of a group
     t.socket.TakeSent();
     plugin->calls.clear();
   }
@@ -95,6 +103,18 @@ class PropsShowTest : public ::testing::Test {
     return v;
   }
   void Queue(PropSendItem item) { plugin->queue.push_back(std::move(item)); }
+  // A public chat line from bob (seat 4), or a system text the plug-in
+  // queues, fetched on the next tick.
+  void Deliver(Source source, const std::string& text) {
+    if (source == Source::Chat) {
+      Msg m = Make(19, 4);
+      PutGbk(m, 16, 200, text);
+      protocol::Dispatch(c(), m);
+      return;
+    }
+    Queue(Item(0, text));
+    ASSERT_FALSE(t.Ticks(1).has_value());
+  }
   static PropSendItem Item(int16_t kind, std::string text, std::vector<int32_t> geometry = {},
                            std::vector<int32_t> style = {}) {
     PropSendItem it;
@@ -189,7 +209,57 @@ TEST_F(PropsShowTest, SystemLinesFillTheTickerAndStayInTheHistory) {
   ASSERT_EQ(static_cast<int>(history.size()), before + 4);
   EXPECT_EQ(history[before], "第一行");
   EXPECT_EQ(history[before + 3], " " + std::string(15, 'a'));
-  EXPECT_EQ(c().Talk.Text1->TopIndex(), c().Talk.Text1->ListCount() - 1);
+  const ui::ListBox& h = *c().Talk.Text1;
+  EXPECT_EQ(h.TopIndex(), std::max(0, h.ListCount() - h.VisibleRows()));
+}
+
+// The ticker holds the older line in element 0 and the newest in element 1:
+// a new line goes under the newest, whichever element the table emptied
+// (a removal empties element 0 only).
+TEST_F(PropsShowTest, ANewTickerLineGoesUnderTheNewestOne) {
+  const struct {
+    const char* name;
+    const char* before0;
+    const char* before1;
+    const char* after0;
+    const char* after1;
+  } cases[] = {{"both empty", "", "", "新", ""},
+               {"only element 0", "旧", "", "旧", "新"},
+               {"both", "旧0", "旧1", "旧1", "新"},
+               {"only element 1", "", "旧", "旧", "新"}};
+  auto items = [](const char* line) {
+    return *line ? std::vector<std::string>{line} : std::vector<std::string>{};
+  };
+  for (Source source : {Source::Chat, Source::Prop}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(Name(source)) + ", " + k.name);
+      for (int e = 0; e < 2; ++e) {
+        f().Sysmsg[e]->Clear();
+        for (const std::string& line : items(e == 0 ? k.before0 : k.before1)) f().Sysmsg[e]->AddItem(line);
+      }
+      Deliver(source, "新");
+      EXPECT_EQ(f().Sysmsg[0]->Items(), items(k.after0));
+      EXPECT_EQ(f().Sysmsg[1]->Items(), items(k.after1));
+    }
+  }
+}
+
+// The history shows its last page after every new line, from chat or from
+// the plug-in: a short history from its first line, a long one with its
+// last line at the bottom.
+TEST_F(PropsShowTest, TheHistoryShowsItsLastPageAfterEveryLine) {
+  ui::ListBox& h = *c().Talk.Text1;
+  ASSERT_GT(h.VisibleRows(), 2);
+  for (Source source : {Source::Chat, Source::Prop}) {
+    for (int before : {0, 2, 3 * h.VisibleRows()}) {
+      SCOPED_TRACE(std::string(Name(source)) + " after " + std::to_string(before) + " lines");
+      h.Clear();
+      for (int i = 0; i < before; ++i) h.AddItem("line " + std::to_string(i));
+      Deliver(source, "新的一行");
+      ASSERT_EQ(h.ListCount(), before + 1);
+      EXPECT_EQ(h.TopIndex(), std::max(0, h.ListCount() - h.VisibleRows()));
+    }
+  }
 }
 
 TEST_F(PropsShowTest, CaptionsNeedFourGeometryValuesAndTimeOutOnlyWithTicksAndInterval) {
@@ -417,6 +487,40 @@ TEST_F(PropsShowTest, ADepartureDuringTheShowShutsThePluginDownOnlyAfterTheSettl
   EXPECT_TRUE(VisibleChests().empty());
 }
 
+// Staying at the table after a notice that came during the chest countdown
+// shuts the plug-in down the one way: the show ends at once and the
+// settlement of the game shows with what the plug-in had told.
+TEST_F(PropsShowTest, StayingAfterANoticeDuringTheShowEndsItAndSettles) {
+  Prize(0, 500, "alice ", "开出金宝箱");
+  EndGame();
+  ASSERT_FALSE(t.Ticks(21).has_value());
+  ASSERT_EQ(f().LbProp->Caption(), "请选择一个宝箱打开\n4");
+  Msg notice = Make(22);
+  PutGbk(notice, 16, 200, "桌子关闭");
+  t.socket.PeerSend(notice);
+  ASSERT_FALSE(t.Ticks(2).has_value());
+  ASSERT_TRUE(c().frmOtherExit.form.Visible());
+  ASSERT_TRUE(c().props.deferredExit);
+  c().frmOtherExit.imgCancel->on_click();
+  EXPECT_TRUE(c().g_bQuit);
+  EXPECT_EQ(CountCalls("InitExit(0)"), 1);
+  EXPECT_TRUE(VisibleChests().empty());
+  EXPECT_FALSE(f().LbProp->Visible());
+  EXPECT_EQ(f().LbProp->Caption(), "");
+  EXPECT_FALSE(f().TimerProp.Enabled());
+  EXPECT_FALSE(c().props.countdownRunning);
+  EXPECT_FALSE(c().props.countUpRunning);
+  EXPECT_TRUE(c().Score.form.Visible());
+  EXPECT_FALSE(c().g_bSettling);
+  EXPECT_EQ(c().userinfo[0].gold, 1000 + 100 + 500);
+  // Nothing of the show comes back, and the game settles once.
+  ASSERT_FALSE(t.Advance(10000).has_value());
+  EXPECT_TRUE(VisibleChests().empty());
+  EXPECT_EQ(f().LbProp->Caption(), "");
+  EXPECT_EQ(c().results.g_nGameCount, 1);
+  EXPECT_EQ(CountCalls("InitExit(0)"), 1);
+}
+
 TEST_F(PropsShowTest, WithoutChestsTheResultsGoStraightToTheSettlement) {
   c().Prop_GameDllState = 1;  // active without chests
   Prize(0, 500, "alice ", "");
@@ -425,6 +529,60 @@ TEST_F(PropsShowTest, WithoutChestsTheResultsGoStraightToTheSettlement) {
   EXPECT_TRUE(VisibleChests().empty());
   EXPECT_TRUE(c().Score.form.Visible());
   EXPECT_EQ(c().userinfo[0].gold, 1000 + 100 + 500);
+}
+
+// ---- The receive ring after the results ----------------------------------------
+
+// From the first result record a departure waits at the front of the receive
+// ring until the settlement, and holds everything behind it. Whatever cuts
+// the results short ends that wait: the departure and the game start behind
+// it are handled, and nothing holds the ring for ever.
+TEST_F(PropsShowTest, NothingHoldsTheReceiveRingForEver) {
+  enum class Cut { Reconnect, PluginShutDown, Nothing };
+  struct Case {
+    const char* name;
+    int records;
+    Cut cut;
+    int waitMs;     // time given to the departure and the deal
+    bool settles;   // the settlement window shows what is known
+  };
+  const Case cases[] = {
+      {"some records, reconnect", 2, Cut::Reconnect, 500, false},
+      {"fourth record with the plug-in active, plug-in shut down", 4, Cut::PluginShutDown, 500, true},
+      {"some records, then nothing more of them", 3, Cut::Nothing, 31000, true},
+  };
+  const uint8_t seats[] = {2, 4, 8, 1};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestClient u;
+    platform::ScriptedPropPlugin* p = nullptr;
+    SeatWithPlugin(u, p);
+    state::Client& cl = u.c();
+    p->score.result = 0;  // the plug-in's results are announced but never ready
+    u.socket.PeerSend(Make(46));
+    for (int i = 0; i < k.records; ++i)
+      u.socket.PeerSend(Result{.seat = seats[i], .rank = static_cast<uint8_t>(i + 1),
+                               .result = static_cast<uint8_t>(i == 0 ? 1 : 2), .total = 100, .final = 100}
+                            .Build());
+    ASSERT_FALSE(u.Ticks(10).has_value());
+    ASSERT_EQ(cl.results.count, k.records);
+    ASSERT_TRUE(cl.g_bSettling);
+    if (k.cut == Cut::Reconnect) {
+      Msg accepted = Make(29);
+      accepted[15] = 1;
+      u.socket.PeerSend(accepted);
+    }
+    if (k.cut == Cut::PluginShutDown) props::ShutDown(cl, 0);
+    Msg deal = Make(1, 2);
+    PutU32LE(deal, 268, 385);
+    u.socket.PeerSend(PlayerLeft("bob"));
+    u.socket.PeerSend(deal);
+    ASSERT_FALSE(u.Advance(k.waitMs).has_value());
+    EXPECT_EQ(cl.custom[1].name, "") << "the departure is handled";
+    EXPECT_EQ(cl.g_nGameNo, 385u) << "the game start behind it is handled";
+    EXPECT_EQ(session::RecvHeld(cl), 0);
+    EXPECT_EQ(cl.Score.form.Visible(), k.settles);
+  }
 }
 
 }  // namespace

@@ -247,6 +247,34 @@ TEST_F(ProxyTest, ReconnectAttemptsNegotiateAgainAndSendTheReconnectMessage) {
   EXPECT_EQ(t.socket.connects.size(), 3u);
 }
 
+// Boxes are held back only while the reconnection attempts run (they end
+// with their own notice); once the attempts have given up, a later refusal
+// shows its box again.
+TEST_F(ProxyTest, ARefusalAfterTheAttemptsHaveGivenUpShowsItsBox) {
+  Start();
+  Reply({5, 2});
+  Reply({1, 0});
+  Reply(kConnected);
+  t.socket.TakeSent();
+  protocol::Dispatch(c(), LoginReply(1));
+  t.socket.SetOutcome(platform::FakeSocket::Outcome::Refuse);
+  t.socket.PeerReset();
+  ASSERT_FALSE(t.Ticks(2).has_value());
+  ASSERT_TRUE(c().frmReconnect.form.Loaded());
+  ASSERT_FALSE(t.Advance(1 + 22 * 3000).has_value());
+  ASSERT_EQ(c().frmOtherExit.Label1->Caption(), "网络已断开,请退出大厅重新登陆游戏");
+  EXPECT_TRUE(Boxes().empty()) << "no box per attempt";
+  // The lobby orders a connection again; the proxy refuses the CONNECT.
+  t.socket.SetOutcome(platform::FakeSocket::Outcome::Accept);
+  t.lobby.Deliver("Tarnel", {session::kHallReconnect, 0, 0});
+  ASSERT_FALSE(t.Advance(0).has_value());
+  ASSERT_EQ(t.socket.TakeSent(), kGreeting);
+  Reply({5, 0});
+  ASSERT_EQ(t.socket.TakeSent(), kConnect10007);
+  Reply({5, 5, 0, 1, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"通过代理连接主站失败！"});
+}
+
 TEST_F(ProxyTest, LobbyReconnectOrderNegotiatesAgain) {
   Start();
   t.lobby.Deliver("Tarnel", {session::kHallReconnect, 0, 0});

@@ -136,6 +136,52 @@ TEST_F(TableSounds, SpecialPlayGivesTheVoiceAtOnceAndTheSecondSound500MsLater) {
   EXPECT_EQ(c().media.voicePos, 2);
 }
 
+// A play of type above 9 gives the player's special voice while voices are
+// on; every other play (a special one with voices off included) gives the
+// ordinary play sound while sound effects are on. Only the special voice
+// schedules the second sound.
+TEST_F(TableSounds, APlayGivesItsVoiceOrTheOrdinaryPlaySound) {
+  const std::string ordinary = Common("qevra/sys070.wav");
+  const struct {
+    int type;
+    const char* voice;
+    std::set<std::string> seconds;
+  } types[] = {{1, "", {}},
+               {10, "qevra/vtna1005.wav", {"qevra/sys060.wav", "qevra/sys050.wav"}},
+               {11, "qevra/vtna1004.wav", {"qevra/sys060.wav", "qevra/sys040.wav"}},
+               {12, "qevra/vtna1007.wav", {"qevra/sys060.wav"}}};
+  for (const auto& k : types) {
+    for (bool voice : {true, false}) {
+      for (bool sound : {true, false}) {
+        SCOPED_TRACE("type " + std::to_string(k.type) + (voice ? " voices on" : " voices off") +
+                     (sound ? " sound on" : " sound off"));
+        c().g_bVoice = voice;
+        c().g_bSound = sound;
+        c().media.pendingSecond.clear();  // no second sound chosen before
+        t.sound.calls.clear();
+        if (k.type == 1)
+          Dispatch(PlayBroadcast(4, 8, 2, {{9, S}}, 1));
+        else
+          Special(k.type);
+        const bool scheduled = c().MainForm.TimerMusic.Enabled();
+        ASSERT_FALSE(t.Advance(1000).has_value());
+        const std::vector<std::string> played = t.sound.Played();
+        const bool special = k.type > 9 && voice;
+        EXPECT_EQ(scheduled, special);
+        if (!sound) {
+          EXPECT_TRUE(played.empty());
+        } else if (!special) {
+          EXPECT_EQ(played, std::vector<std::string>{ordinary});
+        } else {
+          ASSERT_EQ(played.size(), 2u);
+          EXPECT_EQ(played[0], Common(k.voice));
+          EXPECT_EQ(k.seconds.count(played[1].substr(Common("").size())), 1u) << played[1];
+        }
+      }
+    }
+  }
+}
+
 TEST_F(TableSounds, SwitchesGateTheirSounds) {
   // Sound effects off: no voice now, but the timer still plays the second
   // sound chosen at the earlier special play (none before any).
@@ -153,18 +199,6 @@ TEST_F(TableSounds, SwitchesGateTheirSounds) {
   Dispatch(PlayBroadcast(8, 1, 2, {{9, S}}, 1));  // an ordinary play: nothing either
   ASSERT_FALSE(t.Advance(1000).has_value());
   EXPECT_EQ(t.sound.Played(), std::vector<std::string>{chosen});
-
-  // Voices off: a special play gives nothing at all; ordinary plays still
-  // sound with the effects on.
-  c().g_bSound = true;
-  c().g_bVoice = false;
-  t.sound.calls.clear();
-  Special(10);
-  ASSERT_FALSE(t.Advance(1000).has_value());
-  EXPECT_TRUE(t.sound.Played().empty());
-  EXPECT_FALSE(c().MainForm.TimerMusic.Enabled());
-  Dispatch(PlayBroadcast(8, 1, 2, {{9, S}}, 1));
-  EXPECT_EQ(t.sound.Played(), std::vector<std::string>{Common("qevra/sys070.wav")});
 
   // The clock's prompt needs g_bVoice: the turn clock counts 7 down to 0.
   auto prompts = [&] {
