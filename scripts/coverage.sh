@@ -8,6 +8,12 @@
 #   build-coverage/coverage/html/index.html  every file, line by line
 # The report is for reading; nothing here fails on a figure. A failing test
 # is reported and the report is still written.
+#
+#   scripts/coverage.sh [CTEST-ARGS...]   e.g. -R '^Props' to run some tests only
+#   scripts/coverage.sh --report-only     merge the profiles already written
+#                                         (after running more tests by hand with
+#                                         LLVM_PROFILE_FILE set as below) and
+#                                         write the report again
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -30,22 +36,27 @@ build=build-coverage
 out="$build/coverage"
 profiles="$out/profiles"
 
+report_only=0
+if [ "${1:-}" = "--report-only" ]; then report_only=1; shift; fi
+
+# One raw profile per process (%p) and per instrumented module (%m: the
+# plug-in is a shared object loaded by the client): the end-to-end tests
+# start servers, lobbies and clients of their own.
+export LLVM_PROFILE_FILE="$PWD/$profiles/%p-%m.profraw"
+status=0
+
+if [ $report_only -eq 0 ]; then
 echo "=== coverage: configure and build"
 cmake --preset coverage >/dev/null
 cmake --build --preset coverage -j "$jobs"
 
 rm -rf "$out"
 mkdir -p "$profiles"
-# One raw profile per process (%p) and per instrumented module (%m: the
-# plug-in is a shared object loaded by the client): the end-to-end tests
-# start servers, lobbies and clients of their own.
-export LLVM_PROFILE_FILE="$PWD/$profiles/%p-%m.profraw"
 
-status=0
 echo "=== coverage: unit and end-to-end tests"
 # The fuzz replay tests also feed pseudo-random inputs; the corpora are
 # replayed alone below, so the report says what the kept inputs reach.
-if ! ctest --preset coverage -E '^fuzz_replay\.' 2>&1 | tee "$out/ctest.log"; then status=1; fi
+if ! ctest --preset coverage -E '^fuzz_replay\.' "$@" 2>&1 | tee "$out/ctest.log"; then status=1; fi
 
 echo "=== coverage: the kept fuzz corpora"
 # As the fuzz_replay tests do: the target named after the corpus folder
@@ -59,6 +70,7 @@ for corpus in tests/fuzz/*/corpus/*/; do
     echo "replay of $corpus failed" >&2; status=1
   fi
 done
+fi
 
 echo "=== coverage: merge and report"
 "$profdata" merge -sparse -o "$out/merged.profdata" "$profiles"/*.profraw
