@@ -82,9 +82,10 @@ while IFS= read -r f; do objects+=("-object=$f"); done < <(
     -type f \( -perm -u+x -o -name '*.so' \) 2>/dev/null | sort)
 first="${objects[0]#-object=}"
 objects=("${objects[@]:1}")
-# Only the project's own code: not the tests, not generated sources, not
-# system headers.
-ignore='(^|/)(tests|build[^/]*|usr)/'
+# Only the project's own code: not the tests, not system headers, not the
+# sources the build generates (the project's own are named through the build
+# folder as build-coverage/../src/...).
+ignore="(^|/)tests/|^/usr/|$build/[^.]"
 common=(-instr-profile="$out/merged.profdata" -ignore-filename-regex="$ignore")
 
 "$llvmcov" report "$first" "${objects[@]}" "${common[@]}" > "$out/files.txt"
