@@ -16,6 +16,8 @@ packages=(
   strace
   espeak-ng
   microsocks dante-server
+  openssh-server openssh-client
+  linux-perf
 )
 
 missing=()
@@ -32,6 +34,14 @@ if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then sudo_cmd=(sudo); else
     echo "need root to install: ${missing[*]}" >&2; exit 1
   fi
+fi
+# openssh-server is here for its sshd binary: the tunnel test starts its own
+# sshd on loopback with its own config. On a machine that did not have it,
+# installing it must not start or enable the system's SSH service (listening
+# on every address): Debian's service does not run while this file exists.
+if printf '%s\n' "${missing[@]}" | grep -qx openssh-server && [ ! -e /etc/ssh/sshd_not_to_be_run ]; then
+  "${sudo_cmd[@]}" mkdir -p /etc/ssh
+  "${sudo_cmd[@]}" touch /etc/ssh/sshd_not_to_be_run
 fi
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -2,11 +2,14 @@
 
 #include <crypt.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 
 namespace server {
 
@@ -111,33 +114,72 @@ bool Accounts::Add(std::string_view name, std::string_view password, std::string
 
 bool AppendAccount(const std::string& path, std::string_view name, std::string_view password,
                    std::string* error) {
-  if (!ValidAccountName(name) || !ValidPassword(password)) {
-    if (error) *error = "account names and passwords are 1-16 printable ASCII characters";
-    return false;
+  return AppendAccounts(path, {{std::string(name), std::string(password)}}, error);
+}
+
+bool AppendAccounts(const std::string& path, const std::vector<NewAccount>& list, std::string* error) {
+  std::set<std::string> names;
+  for (const NewAccount& a : list) {
+    if (!ValidAccountName(a.name) || !ValidPassword(a.password)) {
+      if (error)
+        *error = "account names and passwords are 1-16 printable ASCII characters (name '" +
+                 (ValidAccountName(a.name) ? a.name : std::string("?")) + "')";
+      return false;
+    }
+    if (!names.insert(a.name).second) {
+      if (error) *error = "account " + a.name + " is given twice";
+      return false;
+    }
   }
   if (access(path.c_str(), F_OK) == 0) {
     auto existing = Accounts::Load(path, error);
     if (!existing) return false;
-    if (existing->Has(name)) {
-      if (error) *error = "account " + std::string(name) + " already exists";
+    for (const NewAccount& a : list)
+      if (existing->Has(a.name)) {
+        if (error) *error = "account " + a.name + " already exists";
+        return false;
+      }
+  }
+  std::string lines;
+  for (const NewAccount& a : list) {
+    std::string h = HashPassword(a.password);
+    if (h.empty()) {
+      if (error) *error = "hashing failed";
       return false;
     }
-  }
-  std::string h = HashPassword(password);
-  if (h.empty()) {
-    if (error) *error = "hashing failed";
-    return false;
+    lines += a.name + ":" + h + "\n";
   }
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::string line = std::string(name) + ":" + h + "\n";
-  bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  bool ok = write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
   close(fd);
   if (!ok && error) *error = "short write to " + path;
   return ok;
+}
+
+std::string GeneratePassword() {
+  static constexpr char kAlphabet[] = "23456789abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ";
+  constexpr unsigned kN = sizeof kAlphabet - 1;
+  // Bytes at or above the largest multiple of kN are drawn again, so that
+  // every character is equally likely.
+  constexpr unsigned kLimit = 256 / kN * kN;
+  std::string out;
+  while (out.size() < 16) {
+    unsigned char buf[32];
+    ssize_t n = getrandom(buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      explicit_bzero(out.data(), out.size());
+      return {};
+    }
+    for (ssize_t i = 0; i < n && out.size() < 16; ++i)
+      if (buf[i] < kLimit) out.push_back(kAlphabet[buf[i] % kN]);
+    explicit_bzero(buf, sizeof buf);
+  }
+  return out;
 }
 
 }  // namespace server

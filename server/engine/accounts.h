@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -48,5 +49,20 @@ bool VerifyPassword(std::string_view password, const std::string& hash);
 // a name already in the file.
 bool AppendAccount(const std::string& path, std::string_view name, std::string_view password,
                    std::string* error);
+
+struct NewAccount {
+  std::string name;
+  std::string password;
+};
+// Appends every account of `list` to FILE in one write, or none of them: a
+// bad name or password, a name given twice, or a name already in the file
+// refuses the whole list.
+bool AppendAccounts(const std::string& path, const std::vector<NewAccount>& list, std::string* error);
+
+// A password for a new account: 16 characters drawn uniformly from the
+// system's random source (getrandom) over the 57 letters and digits left
+// when 0, 1, O, I and l (easily misread) are taken out: about 93 bits.
+// Empty when the random source fails.
+std::string GeneratePassword();
 
 }  // namespace server

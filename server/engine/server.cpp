@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +35,8 @@ Server::Server(const ServerOptions& options, Accounts accounts, LogFn log)
       log_(std::move(log)),
       tokenRng_(static_cast<uint32_t>(options.seed)) {
   opt_.settings.bots = opt_.bots;
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   const int n = std::max(1, opt_.tables);
   sessions_.resize(static_cast<size_t>(n) * 4);
   for (int t = 0; t < n; ++t) {
@@ -46,9 +48,45 @@ Server::Server(const ServerOptions& options, Accounts accounts, LogFn log)
 Server::~Server() {
   for (auto& [id, c] : conns_) close(c.fd);
   if (listenFd_ >= 0) close(listenFd_);
+  if (spareFd_ >= 0) close(spareFd_);
+  if (epollFd_ >= 0) close(epollFd_);
+}
+
+bool Server::Watch(int fd, uint64_t key, uint32_t events, bool add) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.u64 = key;
+  return epoll_ctl(epollFd_, add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &ev) == 0;
+}
+
+void Server::WatchCommands(int fd) {
+  commandFd_ = fd;
+  // A regular file or /dev/null cannot be watched (and is always ready): it
+  // is read once a round until its end instead.
+  commandAlwaysReady_ = !Watch(fd, kCommandKey, EPOLLIN, true);
+}
+
+void Server::ReadCommands() {
+  char buf[1024];
+  ssize_t r = read(commandFd_, buf, sizeof buf);
+  if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (r <= 0) {
+    // End of the command input: keep serving.
+    if (!commandAlwaysReady_) epoll_ctl(epollFd_, EPOLL_CTL_DEL, commandFd_, nullptr);
+    commandFd_ = -1;
+    return;
+  }
+  commandBuf_.append(buf, r);
+  size_t nl;
+  while ((nl = commandBuf_.find('\n')) != std::string::npos) {
+    std::string line = commandBuf_.substr(0, nl);
+    commandBuf_.erase(0, nl + 1);
+    Command(line);
+  }
 }
 
 int64_t Server::Now() const {
+  if (opt_.clock) return opt_.clock();
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -69,11 +107,15 @@ bool Server::Listen(std::string* error) {
     if (error) *error = "not an IPv4 address: " + opt_.host;
     return false;
   }
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 16) != 0) {
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, SOMAXCONN) != 0) {
     if (error) *error = std::strerror(errno);
     return false;
   }
   SetNonBlocking(listenFd_);
+  if (!Watch(listenFd_, kListenKey, EPOLLIN, true)) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
   socklen_t len = sizeof a;
   getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
   port_ = ntohs(a.sin_port);
@@ -83,6 +125,7 @@ bool Server::Listen(std::string* error) {
 int64_t Server::NextDeadline() const {
   int64_t due = Table::kNever;
   for (const auto& t : tables_) due = std::min(due, t->NextDeadline());
+  if (!connDeadlines_.empty()) due = std::min(due, connDeadlines_.top().at);
   return due;
 }
 
@@ -95,65 +138,76 @@ void Server::AdvanceTables() {
 }
 
 void Server::RunOnce(int maxWaitMs) {
-  std::vector<pollfd> fds;
-  std::vector<int> ids;
-  if (listenFd_ >= 0) {
-    fds.push_back({listenFd_, POLLIN, 0});
-    ids.push_back(0);
-  }
-  if (commandFd_ >= 0) {
-    fds.push_back({commandFd_, POLLIN, 0});
-    ids.push_back(-1);
-  }
-  for (auto& [id, c] : conns_) {
-    fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
-    ids.push_back(id);
-  }
+  // epoll, not poll: a round costs what is ready, not what is open (with a
+  // thousand connections poll's scan of every descriptor, and ours of every
+  // connection, showed in the profile; tests/bench/server/README.md).
   int wait = maxWaitMs;
   const int64_t due = NextDeadline();
   if (due != Table::kNever) wait = static_cast<int>(std::clamp<int64_t>(due - Now(), 0, maxWaitMs));
-  int n = poll(fds.data(), fds.size(), wait);
-  if (n > 0) {
-    for (size_t i = 0; i < fds.size(); ++i) {
-      if (!fds[i].revents) continue;
-      if (ids[i] == 0) {
-        Accept();
-      } else if (ids[i] == -1) {
-        char buf[1024];
-        ssize_t r = read(commandFd_, buf, sizeof buf);
-        if (r <= 0) {
-          commandFd_ = -1;  // end of the command input: keep serving
-          continue;
-        }
-        commandBuf_.append(buf, r);
-        size_t nl;
-        while ((nl = commandBuf_.find('\n')) != std::string::npos) {
-          std::string line = commandBuf_.substr(0, nl);
-          commandBuf_.erase(0, nl + 1);
-          Command(line);
-        }
-      } else {
-        const int id = ids[i];
+  if (commandAlwaysReady_ && commandFd_ >= 0) wait = 0;
+  epoll_event events[256];
+  const int n = epoll_wait(epollFd_, events, 256, wait);
+  for (int i = 0; i < n; ++i) {
+    const uint64_t key = events[i].data.u64;
+    if (key == kListenKey) {
+      Accept();
+    } else if (key == kCommandKey) {
+      if (commandFd_ >= 0) ReadCommands();
+    } else {
+      const int id = static_cast<int>(key);
+      if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
         if (!conns_.count(id)) continue;
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(id);
-        if (conns_.count(id) && (fds[i].revents & POLLOUT)) WriteTo(id);
+        ReadFrom(id);
+      }
+      if ((events[i].events & EPOLLOUT) && conns_.count(id)) {
+        WriteTo(id);
+        MarkDirty(id);  // to stop watching for room, or to close once all is out
       }
     }
   }
+  if (commandAlwaysReady_ && commandFd_ >= 0) ReadCommands();
+  CheckConnDeadlines();
   AdvanceTables();
-  // Flush what the tables produced, and close what is done.
-  std::vector<int> all;
-  for (auto& [id, c] : conns_) all.push_back(id);
-  for (int id : all) {
-    if (!conns_.count(id)) continue;
-    if (!conns_[id].out.empty()) WriteTo(id);
-    if (conns_.count(id) && conns_[id].closeAfterFlush && conns_[id].out.empty()) CloseConn(id, "done");
+  ForgetIdleAddresses();
+  // Flush what this round produced, and close what is done: only the
+  // connections that were given something.
+  std::vector<int> dirty;
+  dirty.swap(dirty_);
+  for (int id : dirty) {
+    auto it = conns_.find(id);
+    if (it == conns_.end()) continue;
+    it->second.dirty = false;
+    if (!it->second.out.empty()) WriteTo(id);
+    it = conns_.find(id);
+    if (it == conns_.end()) continue;
+    Conn& c = it->second;
+    if (c.closeAfterFlush && c.out.empty()) {
+      CloseConn(id, "done");
+      continue;
+    }
+    // Room to write is watched for only while something waits.
+    const bool want = !c.out.empty();
+    if (want != c.watchingOut) {
+      c.watchingOut = want;
+      Watch(c.fd, static_cast<uint64_t>(id), EPOLLIN | (want ? EPOLLOUT : 0u), false);
+    }
   }
 }
 
-void Server::Run(volatile std::sig_atomic_t* stop) {
-  while (!(stop && *stop) && !quit_) RunOnce(500);
+void Server::MarkDirty(int id) {
+  auto it = conns_.find(id);
+  if (it == conns_.end() || it->second.dirty) return;
+  it->second.dirty = true;
+  dirty_.push_back(id);
+}
+
+void Server::Run(volatile std::sig_atomic_t* stop, const std::function<void()>& afterRound) {
+  while (!(stop && *stop) && !quit_) {
+    RunOnce(500);
+    if (afterRound) afterRound();
+  }
   log_("stopping");
+  if (afterRound) afterRound();
 }
 
 void Server::Accept() {
@@ -161,30 +215,155 @@ void Server::Accept() {
     sockaddr_in a{};
     socklen_t len = sizeof a;
     int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spareFd_ >= 0) {
+      // No descriptor left: the reserve one takes the connection off the
+      // queue to close it, or the listening socket would wake us for ever.
+      close(spareFd_);
+      len = sizeof a;
+      fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+      const int taken = fd;
+      if (fd >= 0) {
+        char host[INET_ADDRSTRLEN] = "?";
+        inet_ntop(AF_INET, &a.sin_addr, host, sizeof host);
+        close(fd);
+        ++stats_.refusedConnections;
+        LogRefusal(host, "no file descriptor left");
+      }
+      spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (taken < 0) return;  // the queue was empty (EMFILE comes before the wait)
+      continue;
+    }
     if (fd < 0) return;
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    Conn c;
-    c.fd = fd;
     char host[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &a.sin_addr, host, sizeof host);
-    c.peer = std::string(host) + ":" + std::to_string(ntohs(a.sin_port));
-    const int id = nextConnId_++;
-    log_("connection " + std::to_string(id) + " from " + c.peer);
-    conns_[id] = std::move(c);
-    ++stats_.connections;
+    const std::string refusal = RefusalReason(host);
+    if (!refusal.empty()) {
+      // Reset rather than close: a refused connection leaves nothing behind
+      // here (no TIME-WAIT state per attempt).
+      linger lg{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+      close(fd);
+      ++stats_.refusedConnections;
+      LogRefusal(host, refusal);
+      continue;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const std::string peer = std::string(host) + ":" + std::to_string(ntohs(a.sin_port));
+    const int id = AddConn(fd, peer, host);
+    log_("connection " + std::to_string(id) + " from " + peer);
   }
+}
+
+std::string Server::RefusalReason(const std::string& addr) const {
+  const Limits& l = opt_.limits;
+  if (static_cast<int>(conns_.size()) >= l.maxConnections)
+    return std::to_string(conns_.size()) + " open in all (--max-connections " + std::to_string(l.maxConnections) +
+           ")";
+  auto it = openPerAddress_.find(addr);
+  if (it != openPerAddress_.end() && it->second >= l.maxPerAddress)
+    return std::to_string(it->second) + " open from this address (--max-per-address " +
+           std::to_string(l.maxPerAddress) + ")";
+  return {};
+}
+
+void Server::LogRefusal(const std::string& addr, const std::string& reason) {
+  // Once per address per period: a flood of attempts is one line a minute.
+  AddressRecord& r = addresses_[addr];
+  const int64_t now = Now();
+  if (r.refusalLoggedAt >= 0 && now - r.refusalLoggedAt < opt_.limits.refusalLogMs) return;
+  r.refusalLoggedAt = now;
+  log_("refused a connection from " + addr + ": " + reason);
+}
+
+int Server::AddConn(int fd, const std::string& peer, const std::string& addr) {
+  Conn c;
+  c.fd = fd;
+  c.peer = peer;
+  c.addr = addr;
+  const int id = nextConnId_++;
+  conns_[id] = std::move(c);
+  Watch(fd, static_cast<uint64_t>(id), EPOLLIN, true);
+  ++openPerAddress_[addr];
+  ++stats_.connections;
+  connDeadlines_.push({Now() + opt_.limits.loginTimeoutMs, id, Due::Login});
+  return id;
 }
 
 int Server::Adopt(int fd, const std::string& peer) {
   SetNonBlocking(fd);
-  Conn c;
-  c.fd = fd;
-  c.peer = peer;
-  const int id = nextConnId_++;
-  conns_[id] = std::move(c);
-  ++stats_.connections;
-  return id;
+  const auto colon = peer.rfind(':');
+  return AddConn(fd, peer, colon == std::string::npos ? peer : peer.substr(0, colon));
+}
+
+void Server::CloseAfterFlush(int id) {
+  auto it = conns_.find(id);
+  if (it == conns_.end() || it->second.closeAfterFlush) return;
+  it->second.closeAfterFlush = true;
+  MarkDirty(id);
+  // A peer that does not read its last messages is not waited for long.
+  connDeadlines_.push({Now() + opt_.limits.loginTimeoutMs, id, Due::Flush});
+}
+
+void Server::CheckConnDeadlines() {
+  const int64_t now = Now();
+  while (!connDeadlines_.empty() && connDeadlines_.top().at <= now) {
+    const ConnDeadline d = connDeadlines_.top();
+    connDeadlines_.pop();
+    auto it = conns_.find(d.id);
+    if (it == conns_.end()) continue;
+    Conn& c = it->second;
+    const Limits& l = opt_.limits;
+    if (d.what == Due::Login && !c.loggedIn) {
+      ++stats_.timedOut;
+      CloseConn(d.id, ("not logged in within " + std::to_string(l.loginTimeoutMs / 1000) + " s").c_str());
+    } else if (d.what == Due::Partial && c.partialSince >= 0 && c.partialSince + l.partialTimeoutMs == d.at) {
+      ++stats_.timedOut;
+      CloseConn(d.id, ("incomplete message for " + std::to_string(l.partialTimeoutMs / 1000) + " s").c_str());
+    } else if (d.what == Due::Flush && c.closeAfterFlush) {
+      CloseConn(d.id, ("last messages not read within " + std::to_string(l.loginTimeoutMs / 1000) + " s").c_str());
+    }
+  }
+}
+
+void Server::LoginFailed(const std::string& addr) {
+  const Limits& l = opt_.limits;
+  if (l.loginBlockMs <= 0) return;  // --login-block 0: no throttle
+  const int64_t now = Now();
+  AddressRecord& r = addresses_[addr];
+  r.failures.push_back(now);
+  while (!r.failures.empty() && r.failures.front() <= now - l.loginWindowMs) r.failures.pop_front();
+  if (static_cast<int>(r.failures.size()) < l.loginFailures) return;
+  r.failures.clear();
+  r.blockedUntil = now + l.loginBlockMs;
+  log_(addr + ": " + std::to_string(l.loginFailures) + " failed logins within " +
+       std::to_string(l.loginWindowMs / 1000) + " s; its logins are refused for " +
+       std::to_string(l.loginBlockMs / 1000) + " s");
+}
+
+int64_t Server::ThrottledFor(const std::string& addr) {
+  auto it = addresses_.find(addr);
+  const int64_t now = Now();
+  if (it == addresses_.end() || it->second.blockedUntil <= now) return 0;
+  return (it->second.blockedUntil - now + 999) / 1000;
+}
+
+void Server::ForgetIdleAddresses() {
+  // What is kept per address lives no longer than its longest period, so a
+  // stream of addresses that come and go does not make the table grow.
+  const int64_t now = Now();
+  if (now < nextAddressSweep_) return;
+  const Limits& l = opt_.limits;
+  nextAddressSweep_ = now + std::max(1000, std::min(l.loginWindowMs, l.refusalLogMs));
+  for (auto it = addresses_.begin(); it != addresses_.end();) {
+    AddressRecord& r = it->second;
+    while (!r.failures.empty() && r.failures.front() <= now - l.loginWindowMs) r.failures.pop_front();
+    const bool logged = r.refusalLoggedAt >= 0 && now - r.refusalLoggedAt < l.refusalLogMs;
+    if (r.failures.empty() && r.blockedUntil <= now && !logged)
+      it = addresses_.erase(it);
+    else
+      ++it;
+  }
 }
 
 void Server::ReadFrom(int id) {
@@ -205,6 +384,14 @@ void Server::ReadFrom(int id) {
       }
       Conn& cc = conns_[id];
       cc.in.erase(cc.in.begin(), cc.in.begin() + off);
+      // The time-out of an incomplete message runs from its first byte: a
+      // peer trickling a message byte by byte gains nothing.
+      if (cc.in.empty()) {
+        cc.partialSince = -1;
+      } else if (off > 0 || cc.partialSince < 0) {
+        cc.partialSince = Now();
+        connDeadlines_.push({cc.partialSince + opt_.limits.partialTimeoutMs, id, Due::Partial});
+      }
       continue;
     }
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -234,7 +421,10 @@ void Server::CloseConn(int id, const char* why) {
   if (it == conns_.end()) return;
   Conn c = std::move(it->second);
   conns_.erase(it);
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
   close(c.fd);
+  if (auto a = openPerAddress_.find(c.addr); a != openPerAddress_.end() && --a->second <= 0)
+    openPerAddress_.erase(a);
   log_("connection " + std::to_string(id) + " closed: " + why);
   if (c.table >= 0) {
     SeatSession& s = Session(c.table, c.seat);
@@ -251,9 +441,10 @@ void Server::SendRaw(int id, Msg m, uint16_t token) {
   m[260] = static_cast<uint8_t>(token & 0xFF);
   m[261] = static_cast<uint8_t>(token >> 8);
   it->second.out.append(reinterpret_cast<const char*>(m.data()), m.size());
+  MarkDirty(id);
   if (it->second.out.size() > kMaxOut) {
     it->second.out.clear();
-    it->second.closeAfterFlush = true;
+    CloseAfterFlush(id);
     log_("connection " + std::to_string(id) + " does not read; dropping it");
   }
 }
@@ -278,7 +469,7 @@ void Server::SeatReleased(int table, int seat) {
     if (it != conns_.end()) {
       it->second.table = -1;
       it->second.seat = -1;
-      it->second.closeAfterFlush = true;
+      CloseAfterFlush(it->first);
     }
   }
   s = SeatSession{};
@@ -331,15 +522,32 @@ void Server::HandleLogin(int id, const Msg& m) {
   const std::string name = GetField(m, 16, 16);
   std::string password = GetField(m, 32, 16);
   Msg reply = NewMsg(kLogin);
+  const std::string shown = ValidAccountName(name) ? name : "?";
+  const std::string addr = conns_[id].addr;
+  if (const int64_t left = ThrottledFor(addr)) {
+    // Not checked at all: no answer about the password, and no hashing time
+    // spent on a guesser. Byte 15 = 2 (the game could not be started), not
+    // 3, which would say the password was wrong.
+    std::fill(password.begin(), password.end(), '\0');
+    ++stats_.refusedLogins;
+    ++stats_.throttledLogins;
+    log_("connection " + std::to_string(id) + ": login refused for '" + shown + "' unchecked: " + addr +
+         " is throttled for " + std::to_string(left) + " s more");
+    reply[15] = 2;
+    SendRaw(id, reply, 0);
+    CloseAfterFlush(id);
+    return;
+  }
+  conns_[id].loggedIn = true;  // the login came in time, whatever its answer
   const bool ok = ValidAccountName(name) && accounts_.Check(name, password);
   std::fill(password.begin(), password.end(), '\0');
   if (!ok) {
     ++stats_.refusedLogins;
-    log_("connection " + std::to_string(id) + ": login refused for '" +
-         (ValidAccountName(name) ? name : "?") + "'");
+    log_("connection " + std::to_string(id) + ": login refused for '" + shown + "'");
+    LoginFailed(addr);
     reply[15] = 3;  // verification failed
     SendRaw(id, reply, 0);
-    conns_[id].closeAfterFlush = true;
+    CloseAfterFlush(id);
     return;
   }
   int table = -1, seat = -1;
@@ -361,7 +569,7 @@ void Server::HandleLogin(int id, const Msg& m) {
     log_("connection " + std::to_string(id) + ": no seat for " + name + (seated ? " (already seated)" : ""));
     reply[15] = 2;  // the game could not be started
     SendRaw(id, reply, 0);
-    conns_[id].closeAfterFlush = true;
+    CloseAfterFlush(id);
     return;
   }
   ++stats_.logins;
@@ -394,9 +602,24 @@ void Server::HandleReconnect(int id, const Msg& m) {
   const std::string name = GetField(m, 16, 16);
   std::string password = GetField(m, 32, 16);
   const uint32_t game = GetU32LE(m, 268);
+  Msg reply = NewMsg(kReconnectReply);
+  const std::string shown = ValidAccountName(name) ? name : "?";
+  const std::string addr = conns_[id].addr;
+  if (const int64_t left = ThrottledFor(addr)) {
+    std::fill(password.begin(), password.end(), '\0');
+    ++stats_.throttledLogins;
+    log_("connection " + std::to_string(id) + ": reconnection refused for '" + shown + "' unchecked: " + addr +
+         " is throttled for " + std::to_string(left) + " s more");
+    SendRaw(id, reply, 0);  // byte 15 = 0: refused
+    CloseAfterFlush(id);
+    return;
+  }
+  conns_[id].loggedIn = true;
   const bool ok = ValidAccountName(name) && accounts_.Check(name, password);
   std::fill(password.begin(), password.end(), '\0');
-  Msg reply = NewMsg(kReconnectReply);
+  // A wrong password counts against the address; a right one that finds no
+  // seat kept for it does not.
+  if (!ok) LoginFailed(addr);
   int table = -1, seat = -1;
   if (ok) {
     for (auto& t : tables_) {
@@ -408,10 +631,9 @@ void Server::HandleReconnect(int id, const Msg& m) {
     }
   }
   if (table < 0 || !tables_[table]->Reconnect(seat, Now())) {
-    log_("connection " + std::to_string(id) + ": reconnection refused for '" +
-         (ValidAccountName(name) ? name : "?") + "'");
+    log_("connection " + std::to_string(id) + ": reconnection refused for '" + shown + "'");
     SendRaw(id, reply, 0);  // byte 15 = 0: refused
-    conns_[id].closeAfterFlush = true;
+    CloseAfterFlush(id);
     return;
   }
   SeatSession& s = Session(table, seat);
@@ -480,6 +702,10 @@ void Server::Command(const std::string& line) {
       }
       log_(l);
     }
+    log_("connections: " + std::to_string(conns_.size()) + " open from " + std::to_string(openPerAddress_.size()) +
+         " addresses; " + std::to_string(stats_.refusedConnections) + " refused at accept, " +
+         std::to_string(stats_.throttledLogins) + " logins refused by the throttle, " +
+         std::to_string(stats_.timedOut) + " closed by a time-out");
   } else if (cmd == "quit") {
     quit_ = true;
   } else if (!cmd.empty()) {

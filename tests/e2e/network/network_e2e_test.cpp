@@ -2,13 +2,15 @@
 // runs with three bots; the lobby stand-in starts the real tarnel (SDL dummy
 // drivers) for the account alice, who plays like a quick person through the
 // automation endpoint. Between table and server sit, by test, the
-// fault-injecting relay, microsocks (with user name and password) or dante
-// (method none, with a block rule). The proxies are started here on
-// 127.0.0.1 and stopped with their test; without them installed the proxy
-// tests are skipped, except under CI, where they must run.
+// fault-injecting relay, microsocks (with user name and password), dante
+// (method none, with a block rule) or an ssh -D tunnel through a real sshd.
+// The proxies are started here on 127.0.0.1 and stopped with their test;
+// without them installed the proxy tests are skipped, except under CI, where
+// they must run.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -135,6 +137,146 @@ struct ProxyDaemon {
   }
 
   static std::string DanteBinary() { return "/usr/sbin/danted"; }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The safe way to a host across the Internet: OpenSSH's own dynamic
+// forwarding (ssh -D) as the table's SOCKS5 proxy. A real sshd with a config
+// of its own on a loopback port, a host key and a client key made for the
+// test, and the ssh client; sshd lets the tunnel open only the game server's
+// port. Started as root, sshd runs as nobody and the client logs in as
+// nobody (an sshd not started as root serves only its own user), so the test
+// needs no system account and no system directory.
+struct SshTunnel {
+  e2e::Child sshd, ssh;
+  std::string sshdDir;  // host key, authorized key, config: readable by sshd's user
+  std::string user;
+  int sshPort = 0, socksPort = 0;
+
+  ~SshTunnel() {
+    ssh.Stop();
+    sshd.Stop();
+    std::error_code ec;
+    if (!sshdDir.empty()) std::filesystem::remove_all(sshdDir, ec);
+  }
+
+  static bool KeyGen(const std::string& path) {
+    e2e::Child k;
+    if (!k.Start({Which("ssh-keygen"), "-q", "-t", "ed25519", "-N", "", "-C", "tarnel-test", "-f", path}, {}))
+      return false;
+    return k.Wait() == 0;
+  }
+
+  // `clientDir` holds the client's key and known hosts; `gamePort` is the
+  // one destination the tunnel may reach.
+  bool Start(const std::string& clientDir, int gamePort, std::string* why) {
+    std::string tmpl = "/tmp/tarnel-sshd-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return *why = "mkdtemp", false;
+    sshdDir = tmpl;
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (uid == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      if (!nobody) return *why = "no user nobody", false;
+      uid = nobody->pw_uid;
+      gid = nobody->pw_gid;
+      user = "nobody";
+    } else {
+      const passwd* me = ::getpwuid(uid);
+      if (!me) return *why = "no passwd entry", false;
+      user = me->pw_name;
+    }
+    if (!KeyGen(sshdDir + "/host_key") || !KeyGen(clientDir + "/client_key"))
+      return *why = "ssh-keygen failed", false;
+    std::filesystem::copy_file(clientDir + "/client_key.pub", sshdDir + "/authorized_keys");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      sshPort = FreePort();
+      std::ofstream conf(sshdDir + "/sshd_config");
+      conf << "ListenAddress 127.0.0.1:" << sshPort << "\n"
+           << "HostKey " << sshdDir << "/host_key\n"
+           << "PidFile " << sshdDir << "/sshd.pid\n"
+           << "AuthorizedKeysFile " << sshdDir << "/authorized_keys\n"
+           << "AllowUsers " << user << "\n"
+           // The test's folders are not a home directory sshd would vouch for.
+           << "StrictModes no\n"
+           << "PubkeyAuthentication yes\n"
+           << "PasswordAuthentication no\n"
+           << "KbdInteractiveAuthentication no\n"
+           // PAM's account check (a locked account such as nobody is still
+           // served with a key, as on a host with key-only friends).
+           << "UsePAM yes\n"
+           << "PrintMotd no\n"
+           // A friend's key opens the game server and nothing else.
+           << "AllowTcpForwarding local\n"
+           << "PermitOpen 127.0.0.1:" << gamePort << "\n"
+           << "PermitTTY no\n"
+           << "X11Forwarding no\n"
+           << "AllowAgentForwarding no\n"
+           << "PermitTunnel no\n"
+           << "ForceCommand /bin/false\n"
+           << "LogLevel VERBOSE\n";
+      conf.close();
+      std::vector<std::string> argv;
+      if (::geteuid() == 0)
+        argv = {Which("setpriv"), "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                "--clear-groups"};
+      argv.insert(argv.end(), {"/usr/sbin/sshd", "-D", "-f", sshdDir + "/sshd_config", "-E", sshdDir + "/sshd.log"});
+      if (::geteuid() == 0) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(sshdDir, ec))
+          if (::chown(e.path().c_str(), uid, gid) != 0) return *why = "chown", false;
+        if (::chown(sshdDir.c_str(), uid, gid) != 0) return *why = "chown", false;
+      }
+      if (!sshd.Start(argv, {})) return *why = "cannot start sshd", false;
+      bool up = false;
+      for (int i = 0; i < 300 && !up; ++i) {
+        if (::kill(sshd.pid, 0) != 0) break;
+        up = Accepts(sshPort);
+        if (!up) ::usleep(10000);
+      }
+      if (up) break;
+      sshd.Stop();
+      sshd = e2e::Child{};
+      sshPort = 0;
+    }
+    if (!sshPort) return *why = "sshd did not listen: " + ReadFile(sshdDir + "/sshd.log"), false;
+    // The client knows the host key beforehand and checks it.
+    const std::string pub = ReadFile(sshdDir + "/host_key.pub");
+    std::ofstream(clientDir + "/known_hosts")
+        << "[127.0.0.1]:" << sshPort << " " << pub.substr(0, pub.rfind(' ')) << "\n";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      socksPort = FreePort();
+      const std::vector<std::string> argv = {Which("ssh"),
+                                             "-F", "/dev/null",
+                                             "-N",
+                                             "-D", "127.0.0.1:" + std::to_string(socksPort),
+                                             "-i", clientDir + "/client_key",
+                                             "-o", "IdentitiesOnly=yes",
+                                             "-o", "UserKnownHostsFile=" + clientDir + "/known_hosts",
+                                             "-o", "StrictHostKeyChecking=yes",
+                                             "-o", "BatchMode=yes",
+                                             "-o", "ExitOnForwardFailure=yes",
+                                             "-E", clientDir + "/ssh.log",
+                                             "-v",
+                                             "-p", std::to_string(sshPort),
+                                             "-l", user,
+                                             "127.0.0.1"};
+      if (!ssh.Start(argv, {})) return *why = "cannot start ssh", false;
+      for (int i = 0; i < 500; ++i) {
+        if (::kill(ssh.pid, 0) != 0) break;
+        if (Accepts(socksPort)) return true;
+        ::usleep(10000);
+      }
+      ssh.Stop();
+      ssh = e2e::Child{};
+    }
+    *why = "no tunnel: " + ReadFile(clientDir + "/ssh.log") + "\n" + ReadFile(sshdDir + "/sshd.log");
+    return false;
+  }
 };
 
 #define REQUIRE_PROGRAM(name)                                                                   \
@@ -371,6 +513,32 @@ TEST_F(NetworkE2E, WholeGameThroughDanteWithoutAuthentication) {
   SitAndStart();
   if (HasFatalFailure()) return;
   PlayToTheEndCheckingTheHand();
+}
+
+// The wire is plain text (the login carries the password), so across the
+// Internet a friend reaches the host through ssh -D: the table's SOCKS5
+// support takes the tunnel to the server's loopback address, as a friend
+// types it into the lobby window.
+TEST_F(NetworkE2E, WholeGameThroughAnSshTunnel) {
+  REQUIRE_PROGRAM("ssh");
+  REQUIRE_PROGRAM("ssh-keygen");
+  REQUIRE_PROGRAM("/usr/sbin/sshd");
+  if (::geteuid() == 0) REQUIRE_PROGRAM("setpriv");
+  StartServer(20, 17);
+  SshTunnel tunnel;
+  std::string why;
+  ASSERT_TRUE(tunnel.Start(dir_, port_, &why)) << why;
+  lobbyArgs_ = {"--proxy", "socks5://127.0.0.1:" + std::to_string(tunnel.socksPort)};
+  SitAndStart();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(automation_.Request({{"cmd", "state"}}).value("g_nProxyType", 0), 5);
+  PlayToTheEndCheckingTheHand();
+  // The table's connection was a channel of the tunnel, opened to the game
+  // server's port.
+  const std::string clientLog = ReadFile(dir_ + "/ssh.log");
+  EXPECT_NE(clientLog.find("dynamic-tcpip"), std::string::npos) << clientLog;
+  EXPECT_NE(ReadFile(tunnel.sshdDir + "/sshd.log").find("Accepted publickey for " + tunnel.user),
+            std::string::npos);
 }
 
 // A wrong password: microsocks answers the authentication 01 02 and closes.

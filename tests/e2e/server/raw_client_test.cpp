@@ -329,8 +329,13 @@ TEST(ServerE2E, RawClientPlaysAWholeGameAgainstThreeBots) {
 TEST(ServerE2E, SurvivesGarbageAndAbruptDisconnectsAndReconnects) {
   AccountsFile accounts({{"bob", "builder"}, {"eve", "secret"}});
   ServerProcess srv;
+  // The junk below comes in a burst of 30 connections, a third of them
+  // failed logins, all from 127.0.0.1: the per-address limits are raised so
+  // that they do not turn the logins after it away (their own tests are in
+  // tests/unit/server).
   ASSERT_TRUE(srv.Start({"--listen", "127.0.0.1:0", "--bots", "--think-ms", "0", "--seed", "9", "--accounts",
-                         accounts.path, "--tables", "2", "--grace-seconds", "30"}));
+                         accounts.path, "--tables", "2", "--grace-seconds", "30", "--max-per-address", "64",
+                         "--login-failures", "100"}));
   std::mt19937 rng(7);
   // Random bytes, half messages and closes, again and again.
   for (int round = 0; round < 30; ++round) {

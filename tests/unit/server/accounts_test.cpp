@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "server/engine/wire.h"
 
@@ -64,6 +67,63 @@ TEST(ServerAccounts, RefusesBadNamesAndLines) {
   std::ofstream(path) << "alice:plaintext\n";
   EXPECT_FALSE(server::Accounts::Load(path, &error));
   unlink(path.c_str());
+}
+
+// --add-accounts: the whole list or nothing, each with its own generated
+// password that the stored hash accepts.
+TEST(ServerAccounts, ListIsAddedWholeOrNotAtAll) {
+  const std::string path = TempPath();
+  std::string error;
+  ASSERT_TRUE(server::AppendAccount(path, "host", "pw-host", &error)) << error;
+  std::vector<server::NewAccount> list;
+  for (const char* name : {"ann", "ben", "cy"}) list.push_back({name, server::GeneratePassword()});
+  const auto fileNow = [&] {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string before = fileNow();
+  // A taken name, a name twice, a bad name: nothing is written.
+  for (const char* bad : {"host", "ann", "b c"}) {
+    auto withBad = list;
+    withBad.push_back({bad, "some-password"});
+    EXPECT_FALSE(server::AppendAccounts(path, withBad, &error)) << bad;
+    EXPECT_EQ(fileNow(), before) << bad;
+  }
+  ASSERT_TRUE(server::AppendAccounts(path, list, &error)) << error;
+  auto accounts = server::Accounts::Load(path, &error);
+  ASSERT_TRUE(accounts) << error;
+  EXPECT_EQ(accounts->size(), 4u);
+  for (const auto& a : list) {
+    EXPECT_TRUE(accounts->Check(a.name, a.password)) << a.name;
+    EXPECT_EQ(fileNow().find(a.password), std::string::npos);
+  }
+  EXPECT_TRUE(accounts->Check("host", "pw-host"));
+  unlink(path.c_str());
+}
+
+TEST(ServerAccounts, GeneratedPasswordsUseTheWholeUnambiguousAlphabet) {
+  const std::string alphabet = "23456789abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ";
+  std::set<std::string> seen;
+  std::map<char, int> count;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string p = server::GeneratePassword();
+    ASSERT_EQ(p.size(), 16u);
+    EXPECT_TRUE(server::ValidPassword(p));
+    for (char c : p) {
+      ASSERT_NE(alphabet.find(c), std::string::npos) << p;
+      ++count[c];
+    }
+    EXPECT_TRUE(seen.insert(p).second) << p;
+  }
+  // 32000 draws over 57 characters, about 561 each. Chi-square over 56
+  // degrees of freedom is about 56 +- 11 when every character is equally
+  // likely; a plain byte modulo 57 (28 characters a quarter likelier than
+  // the rest) gives about 400, a character left out far more.
+  ASSERT_EQ(count.size(), alphabet.size());
+  const double expected = 2000.0 * 16 / static_cast<double>(alphabet.size());
+  double chi2 = 0;
+  for (const auto& [c, n] : count) chi2 += (n - expected) * (n - expected) / expected;
+  EXPECT_LT(chi2, 120.0);
 }
 
 TEST(ServerWire, GbkAndLevelTitles) {
