@@ -55,6 +55,22 @@ struct PropDll {
   int opened = 0;
 };
 
+// The chest show's place on the table (design pixels of the full table,
+// 1024 x 768, scaled for the reduced one). The table keeps the middle for
+// the played cards and the settlement window (480 x 360, centred on the
+// window), the clock and the ready marks beside each panel, the hand at the
+// bottom; what is left of the green is the lower left, between the left
+// player's played cards (down to 428) and the bottom bar (651), left of the
+// settlement window (272). The caption stands there with the chests under
+// it while they are picked; an open chest rests under its owner's panel in
+// the top bar, or beside the local player's panel.
+constexpr int kAreaLeft = 0, kAreaRight = 272;
+constexpr int kCaptionTop = 432;
+constexpr int kChestW = 48, kChestH = 40, kChestGap = 6, kRowGap = 6;
+constexpr int kFirstRowTop = 490;  // under the two-line countdown caption
+constexpr int kOpenW = 64, kOpenH = 58;
+constexpr int kRest[4][2] = {{290, 574}, {150, 112}, {600, 112}, {760, 112}};
+
 PropDll* P(void* h) {
   return static_cast<PropDll*>(h);
 }
@@ -94,6 +110,30 @@ const char* GradeName(int grade) {
   return grade == 3 ? "金宝箱" : grade == 2 ? "银宝箱" : "铜宝箱";
 }
 
+// The chest with its doubling: "金宝箱", "铜宝箱×2".
+std::string ChestName(const Chests& c, int seat) {
+  std::string s = GradeName(c.grade[seat]);
+  if (c.doubled[seat] >= 2) s += "×" + std::to_string(c.doubled[seat]);
+  return s;
+}
+
+// The name as the caption shows it: cut to `columns`, whole characters only,
+// so that the caption keeps to the width left of the settlement window.
+std::string ShortName(const std::string& name, int columns) {
+  std::string out;
+  int used = 0;
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char ch = static_cast<unsigned char>(name[i]);
+    const size_t len = ch < 0x80 ? 1 : ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC0 ? 2 : 1;
+    const int w = ch < 0x80 ? 1 : 2;
+    if (used + w > columns) break;
+    out.append(name, i, len);
+    used += w;
+    i += len;
+  }
+  return out;
+}
+
 // The display position of a seat: from the player registered there, else
 // counted from the local player's seat.
 int PositionOf(const PropDll& d, int seat) {
@@ -115,11 +155,11 @@ void QueueCaption(PropDll& d, const std::string& text, int seconds) {
   Item it;
   it.kind = 1;
   it.text = text;
-  const int w = 360, h = 40;
-  it.geometry[0] = Scaled(d, w);
-  it.geometry[1] = Scaled(d, h);
-  it.geometry[2] = Scaled(d, 512 - w / 2);
-  it.geometry[3] = Scaled(d, 250);
+  // Where the show's caption will stand.
+  it.geometry[0] = Scaled(d, kAreaRight - kAreaLeft);
+  it.geometry[1] = Scaled(d, 40);
+  it.geometry[2] = Scaled(d, kAreaLeft);
+  it.geometry[3] = Scaled(d, kCaptionTop);
   it.style[0] = 100;           // interval, ms
   it.style[1] = seconds * 10;  // ticks
   it.style[2] = 16;            // font size
@@ -141,34 +181,32 @@ int32_t Initdll(void* h, const TarnelPropInit* a, int32_t* ok) {
 
 int32_t GetBaoInfo(void* h, TarnelPropChestLayout* l, int32_t* ok) {
   const PropDll& d = *P(h);
-  // Three rows of five chests across the middle of the table; group 0 (the
-  // local player's when he won) nearest to him.
-  constexpr int kW = 72, kH = 60, kGap = 20;
-  constexpr int kRowTop[3] = {380, 290, 200};
-  const int left0 = 512 - (5 * kW + 4 * kGap) / 2;
+  // Three rows of five chests, group 0 (the local player's when he won) on
+  // top, nearest the caption that asks him to pick.
+  const int rowWidth = 5 * kChestW + 4 * kChestGap;
+  const int left0 = (kAreaLeft + kAreaRight - rowWidth) / 2;
   for (int g = 0; g < 3; ++g)
     for (int i = 0; i < 5; ++i) {
-      l->chests[5 * g + i][0] = Scaled(d, left0 + i * (kW + kGap));
-      l->chests[5 * g + i][1] = Scaled(d, kRowTop[g]);
+      l->chests[5 * g + i][0] = Scaled(d, left0 + i * (kChestW + kChestGap));
+      l->chests[5 * g + i][1] = Scaled(d, kFirstRowTop + g * (kChestH + kRowGap));
     }
-  l->centre[0] = Scaled(d, 512);
-  l->centre[1] = Scaled(d, 340);
-  // Beside each player's panel, where the ready mark stands between games.
-  constexpr int kSeat[4][2] = {{400, 600}, {60, 200}, {600, 80}, {890, 200}};
+  // A chest opens in the middle of its rows.
+  l->centre[0] = Scaled(d, (kAreaLeft + kAreaRight) / 2);
+  l->centre[1] = Scaled(d, kFirstRowTop + (3 * kChestH + 2 * kRowGap) / 2);
   for (int p = 0; p < 4; ++p) {
-    l->seatTargets[p][0] = Scaled(d, kSeat[p][0]);
-    l->seatTargets[p][1] = Scaled(d, kSeat[p][1]);
+    l->seatTargets[p][0] = Scaled(d, kRest[p][0]);
+    l->seatTargets[p][1] = Scaled(d, kRest[p][1]);
   }
-  l->captionAnchor[0] = Scaled(d, 512);
-  l->captionAnchor[1] = Scaled(d, 128);
+  l->captionAnchor[0] = Scaled(d, (kAreaLeft + kAreaRight) / 2);
+  l->captionAnchor[1] = Scaled(d, kCaptionTop);
   l->timing[0] = 50;  // count-up tick, ms
   l->timing[1] = 20;  // count-up steps: one second
   Copy(l->closedPicture, sizeof l->closedPicture, "chest_closed.gif");
-  l->closedSize[0] = Scaled(d, kW);
-  l->closedSize[1] = Scaled(d, kH);
+  l->closedSize[0] = Scaled(d, kChestW);
+  l->closedSize[1] = Scaled(d, kChestH);
   Copy(l->openPicture, sizeof l->openPicture, "chest_open.gif");
-  l->openSize[0] = Scaled(d, 80);
-  l->openSize[1] = Scaled(d, 72);
+  l->openSize[0] = Scaled(d, kOpenW);
+  l->openSize[1] = Scaled(d, kOpenH);
   *ok = 1;
   return 0;
 }
@@ -249,11 +287,24 @@ int32_t InitShowEnd(void*) {
   return 0;
 }
 
+// The caption's name lines are cut to this many columns: with the amount,
+// the caption (14 pixels a column, 4 columns of margin) stays within the
+// 272 pixels left of the settlement window.
+constexpr int kNameColumns = 8;
+
 int32_t GetScoreInfo(void* h, TarnelPropScore* score, int16_t* result) {
   return Guard([&]() -> int32_t {
     PropDll& d = *P(h);
     *result = 0;
     if (!d.chests.announced) return 0;
+    int winners = 0;
+    for (int s = 0; s < 4; ++s)
+      if (PositionOf(d, s) >= 0 && d.chests.amount[s] > 0) ++winners;
+    // The caption takes 30 pixels a line, two for each winner's amount and
+    // one for each item line: the chest's line fits under the amounts on the
+    // full table for up to two winners; otherwise the settlement's line
+    // names the chest.
+    const bool chestLines = d.scale >= 1.0 && winners <= 2;
     for (int s = 0; s < 4; ++s) {
       const int p = PositionOf(d, s);
       if (p < 0 || d.chests.amount[s] == 0) continue;
@@ -261,13 +312,12 @@ int32_t GetScoreInfo(void* h, TarnelPropScore* score, int16_t* result) {
       const std::string name =
           d.users[p].present && !d.users[p].nickname.empty() ? d.users[p].nickname : "玩家";
       score->amounts[p] = amount;
-      Copy(score->titles[p], sizeof score->titles[p], name + " ");
-      std::string items = std::string("开出") + GradeName(d.chests.grade[s]);
-      if (d.chests.doubled[s] >= 2) items += "|本局 ×" + std::to_string(d.chests.doubled[s]) + "，宝箱加倍";
-      Copy(score->items[p], sizeof score->items[p], items);
-      // The settlement lists it in dark blue (0xBBGGRR 0x800000).
+      Copy(score->titles[p], sizeof score->titles[p], ShortName(name, kNameColumns) + " ");
+      Copy(score->items[p], sizeof score->items[p], chestLines ? ChestName(d.chests, s) : "");
+      // One short line in the settlement's column, in dark blue (0xBBGGRR
+      // 0x800000).
       Copy(score->resultTexts[p], sizeof score->resultTexts[p],
-           std::string("宝箱：") + GradeName(d.chests.grade[s]) + " +" + Amount(amount) + "金币08388608");
+           ChestName(d.chests, s) + " +" + Amount(amount) + "08388608");
       if (p == 0) d.won += amount;
     }
     d.chests = Chests{};

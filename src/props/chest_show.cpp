@@ -31,6 +31,9 @@ constexpr int kCountdownSeconds = 5;
 constexpr int kColumnPx = 14;
 constexpr int kLinePx = 30;
 constexpr ui::Color kYellow = ui::Rgb(255, 255, 0);
+// How long the final caption stands, with the open chests at home, before
+// the settlement opens: long enough to read who won which chest.
+constexpr int kHoldMs = 2000;
 // The caption's font: its lines are 25 pixels apart at full size (two lines
 // in the 50-pixel start caption, 30 pixels a line in the count-up).
 constexpr double kCaptionFont = 15;
@@ -246,7 +249,13 @@ void FinishCountUp(Client& c) {
   }
   // The game may have settled while the chests flew home (window events ran):
   // once per game.
-  if (s.endShowRunning) ShowAndNext(c);
+  if (!s.endShowRunning) return;
+  // The settlement window would cover the caption at once: it waits.
+  s.settlementHeld = true;
+  if (!s.holdTimer) s.holdTimer = std::make_unique<platform::Timer>(c.loop, [&c] { EndHold(c); });
+  s.holdTimer->SetEnabled(false);
+  s.holdTimer->SetInterval(kHoldMs);
+  s.holdTimer->SetEnabled(true);
 }
 
 }  // namespace
@@ -286,6 +295,16 @@ void EndShow(Client& c) {
   HideChests(c);
   c.MainForm.LbProp->SetCaption("");
   c.MainForm.LbProp->SetVisible(false);
+  // A show that ended while its settlement was held still has its
+  // settlement: the game's results are all known by then.
+  EndHold(c);
+}
+
+void EndHold(Client& c) {
+  if (c.props.holdTimer) c.props.holdTimer->SetEnabled(false);
+  if (!c.props.settlementHeld) return;
+  c.props.settlementHeld = false;
+  ShowAndNext(c);
 }
 
 void StartShow(Client& c) {

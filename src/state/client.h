@@ -202,6 +202,11 @@ struct PropsState {
   int countdownTicks = 0;
   int16_t secondsLeft = 0;
   bool countUpRunning = false;
+  // The final caption stands for a while before the settlement opens over
+  // it: its own one-shot timer, so that a caption the plug-in queues
+  // meanwhile (TimerProp) neither cuts nor stretches the wait.
+  bool settlementHeld = false;
+  std::unique_ptr<platform::Timer> holdTimer;
   int16_t step = 0;
   int16_t steps = 0;
   std::array<std::string, 4> names{};

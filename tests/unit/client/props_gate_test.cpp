@@ -76,6 +76,29 @@ TEST_F(PropsGateTest, StartsWithChestsWhenGetBaoInfoAnswersTrue) {
   EXPECT_EQ(c().Prop_GameDllState, -1);
 }
 
+// A plug-in that refuses a player (SetUserinfo False) is shut down and
+// stays off for the sitting: the game goes on and no later prop message
+// reaches it.
+TEST_F(PropsGateTest, APlayerItRefusesShutsItDownForGood) {
+  auto* plugin = Install();
+  Seat();
+  ASSERT_EQ(c().Prop_GameDllState, 2);
+  ASSERT_TRUE(c().MainForm.Bank->Visible());
+  plugin->userResult = false;
+  Seat({.ownSeat = 2, .seat = 8, .account = "bob"});
+  EXPECT_EQ(c().Prop_GameDllState, -1);
+  EXPECT_FALSE(c().props.g_bPropReady);
+  EXPECT_NE(std::find(plugin->calls.begin(), plugin->calls.end(), "InitExit(0)"), plugin->calls.end());
+  EXPECT_EQ(c().custom[2].name, "bob");  // seated all the same
+  plugin->calls.clear();
+  plugin->userResult = true;
+  Seat({.ownSeat = 2, .seat = 4, .account = "carol"});
+  protocol::Dispatch(c(), Make(46));
+  for (const std::string& call : plugin->calls) EXPECT_EQ(call.rfind("Rec_MSG", 0), std::string::npos) << call;
+  EXPECT_EQ(c().Prop_GameDllState, -1);
+  EXPECT_FALSE(c().props.resultInfoArrived);
+}
+
 TEST_F(PropsGateTest, InitdllFalseLeavesItUnstartedForTheNextMessage) {
   auto* plugin = Install();
   plugin->initResult = false;

@@ -412,15 +412,26 @@ TEST_F(PropsShowTest, TheLocalWinnerPicksWithinFiveSecondsOrAChestOpensByItself)
   ASSERT_FALSE(t.Advance(150).has_value());
   EXPECT_EQ(lb.Caption(), "alice  50金币");
   EXPECT_FALSE(c().Score.form.Visible());
-  ASSERT_FALSE(t.Advance(1200).has_value());
+  // The count-up's last step: the chests fly home and the hold starts.
+  for (int ms = 0; ms < 1200 && !c().props.settlementHeld; ms += 10) ASSERT_FALSE(t.Advance(10).has_value());
   EXPECT_EQ(lb.Caption(), "alice 500金币\n开出金宝箱");
   EXPECT_TRUE(Called("ShowGif(1,0)"));
-  // The open chest flew home to the local seat; the settlement follows with
-  // the chest in the winner's gold.
+  // The open chest flew home to the local seat; the caption stands two
+  // seconds, on the virtual clock from the moment the chest is home, then
+  // the settlement follows with the chest in the winner's gold.
   EXPECT_EQ(VisibleChests(), std::vector<int>{2});
   EXPECT_EQ(std::tuple(f().ImgProp[2]->Left(), f().ImgProp[2]->Top(), f().ImgProp[2]->Width()),
             std::tuple(400, 600, 80));
+  ASSERT_TRUE(c().props.settlementHeld);
+  EXPECT_FALSE(c().Score.form.Visible());
+  EXPECT_FALSE(Called("InitShowNext(0)"));
+  ASSERT_FALSE(t.Advance(2000 - 200).has_value());
+  EXPECT_FALSE(c().Score.form.Visible());
+  EXPECT_TRUE(lb.Visible());
+  EXPECT_EQ(lb.Caption(), "alice 500金币\n开出金宝箱");
+  ASSERT_FALSE(t.Advance(200).has_value());
   EXPECT_TRUE(c().Score.form.Visible());
+  EXPECT_TRUE(lb.Visible());  // beside the settlement until the next game
   EXPECT_EQ(c().userinfo[0].gold, 1000 + 100 + 500);
   EXPECT_TRUE(Called("InitShowNext(0)"));
   const auto& history = c().Talk.Text1->Items();
@@ -443,9 +454,25 @@ TEST_F(PropsShowTest, AClickOpensTheChosenChestAndASecondClickNothing) {
   f().ImgProp[1]->on_click();
   EXPECT_EQ(c().props.chosen[0], 4);
   EXPECT_EQ(CountCalls("ShowGif(1,1)"), 1);
-  ASSERT_FALSE(t.Advance(3000).has_value());
+  ASSERT_FALSE(t.Advance(4000).has_value());
   EXPECT_EQ(VisibleChests(), std::vector<int>{4});
   EXPECT_TRUE(c().Score.form.Visible());
+}
+
+TEST_F(PropsShowTest, AShutDownWhileTheCaptionStandsShowsTheSettlementOnce) {
+  Prize(0, 500, "alice ", "");
+  EndGame();
+  ASSERT_FALSE(t.Ticks(1).has_value());
+  f().ImgProp[1]->on_click();
+  for (int ms = 0; ms < 2000 && !c().props.settlementHeld; ms += 10) ASSERT_FALSE(t.Advance(10).has_value());
+  ASSERT_TRUE(c().props.settlementHeld);
+  const int64_t games = c().results.g_nGameCount;
+  props::ShutDown(c(), 0);
+  EXPECT_TRUE(c().Score.form.Visible());
+  EXPECT_EQ(c().results.g_nGameCount, games + 1);
+  EXPECT_FALSE(f().LbProp->Visible());
+  ASSERT_FALSE(t.Advance(3000).has_value());
+  EXPECT_EQ(c().results.g_nGameCount, games + 1);
 }
 
 TEST_F(PropsShowTest, OthersChestsShowDisabledAndOpenAtTwoSecondsLeft) {
@@ -462,7 +489,7 @@ TEST_F(PropsShowTest, OthersChestsShowDisabledAndOpenAtTwoSecondsLeft) {
   ASSERT_FALSE(t.Ticks(20).has_value());
   EXPECT_TRUE(Called("ShowGif(1,1)"));
   EXPECT_EQ(c().props.chosen, (std::array<int16_t, 4>{-1, 2, -1, 7}));
-  ASSERT_FALSE(t.Advance(3000).has_value());
+  ASSERT_FALSE(t.Advance(4000).has_value());
   EXPECT_EQ(f().LbProp->Caption(), "bob 100金币\ndave 200金币\n开出银宝箱\n本局 ×2，宝箱加倍");
   EXPECT_EQ(VisibleChests(), (std::vector<int>{2, 7}));
   EXPECT_EQ(std::tuple(f().ImgProp[2]->Left(), f().ImgProp[7]->Left()), std::tuple(60, 890));
@@ -480,7 +507,8 @@ TEST_F(PropsShowTest, ADepartureDuringTheShowShutsThePluginDownOnlyAfterTheSettl
   EXPECT_TRUE(c().props.deferredExit);
   EXPECT_FALSE(Called("InitExit(0)"));
   EXPECT_FALSE(Called("InitExit(1)"));
-  ASSERT_FALSE(t.Advance(8000).has_value());
+  // Five seconds of countdown, the count-up, two seconds of the caption.
+  ASSERT_FALSE(t.Advance(10000).has_value());
   EXPECT_TRUE(c().Score.form.Visible());
   EXPECT_TRUE(Called("InitExit(0)"));
   EXPECT_EQ(c().Prop_GameDllState, 0);

@@ -170,6 +170,19 @@ TEST_F(ProxyTest, RepliesSplitOverArrivalsWaitForTheirBytesAndTheGameStreamKeeps
   EXPECT_EQ(c().g_Token[0], 0x12);
 }
 
+// A proxy that pours out more than the negotiation buffer holds before any
+// reply is complete: the table gives up at once, hands the player back to
+// the lobby and ends, instead of reading over what it has not taken yet.
+TEST_F(ProxyTest, AProxyFloodingTheNegotiationEndsTheTableAndRestoresTheLobby) {
+  Start();
+  t.lobby.posted.clear();
+  t.socket.PeerSend(Bytes8(c().session.ProxyBuf.size(), 5));
+  EXPECT_EQ(t.Advance(0), std::optional<int>(0));
+  EXPECT_EQ(t.HallCommands(), std::vector<uint32_t>{platform::SC_RESTORE});
+  EXPECT_TRUE(t.socket.TakeSent().empty());  // no authentication, no CONNECT
+  EXPECT_FALSE(c().g_bSockReady);
+}
+
 TEST_F(ProxyTest, OnlyADottedIpv4GameServerIsAskedFor) {
   for (const char* host : {"game.example", "10.0.0", "10.0.0.256", "10.0.0.7.1", "1e1.0.0.7"}) {
     TestClient fresh;

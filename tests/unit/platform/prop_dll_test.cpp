@@ -58,10 +58,12 @@ TEST_F(PropDllTest, TheLayoutFollowsTheScreenMode) {
   ASSERT_EQ(Start(2)->GetBaoInfo(reduced), std::optional<bool>(true));
   EXPECT_EQ(full.closedPicture, "chest_closed.gif");
   EXPECT_EQ(full.openPicture, "chest_open.gif");
-  EXPECT_EQ(full.closedSize, (std::array<int32_t, 2>{72, 60}));
-  EXPECT_EQ(reduced.closedSize, (std::array<int32_t, 2>{56, 47}));
-  EXPECT_EQ(full.centre[0], 512);
-  EXPECT_EQ(reduced.centre[0], 400);
+  EXPECT_EQ(full.closedSize, (std::array<int32_t, 2>{48, 40}));
+  EXPECT_EQ(reduced.closedSize, (std::array<int32_t, 2>{38, 31}));
+  // Left of the settlement window (which opens 272 pixels from the left of
+  // the full table), under the left player's played cards.
+  EXPECT_EQ(full.captionAnchor, (std::array<int32_t, 2>{136, 432}));
+  EXPECT_EQ(reduced.captionAnchor, (std::array<int32_t, 2>{106, 338}));
   EXPECT_EQ(full.timing, (std::array<int16_t, 2>{50, 20}));
   // Five chests a row, side by side without overlapping, inside the canvas.
   for (int i = 0; i < 15; ++i) {
@@ -102,9 +104,13 @@ TEST_F(PropDllTest, ResultsByDisplayPositionQueuedNoticesAndTheBank) {
   EXPECT_EQ(score.amounts, (std::array<double, 4>{200, 0, 100, 500}));
   EXPECT_EQ(score.titles[0], "Alice ");
   EXPECT_EQ(score.titles[3], "玩家 ");  // not registered: no name known
-  EXPECT_EQ(score.items[0], "开出银宝箱");
-  EXPECT_EQ(score.items[2], "开出铜宝箱|本局 ×3，宝箱加倍");
-  EXPECT_EQ(score.resultTexts[3], "宝箱：金宝箱 +500金币08388608");
+  // Three winners: two caption lines each (name and amount) and no chest
+  // line, so that the caption keeps to the room beside the settlement; the
+  // settlement's line names the chest, short enough for its column.
+  EXPECT_EQ(score.items, (std::array<std::string, 4>{}));
+  EXPECT_EQ(score.resultTexts[0], "银宝箱 +20008388608");
+  EXPECT_EQ(score.resultTexts[2], "铜宝箱×3 +10008388608");
+  EXPECT_EQ(score.resultTexts[3], "金宝箱 +50008388608");
   EXPECT_TRUE(score.titles[1].empty() && score.items[1].empty());
   // Asked once: the next game's results are new ones.
   PropScore again;
@@ -122,6 +128,28 @@ TEST_F(PropDllTest, ResultsByDisplayPositionQueuedNoticesAndTheBank) {
   EXPECT_EQ(bank.kind, 0);
   EXPECT_EQ(bank.text, "宝箱银行：本桌已开1个宝箱，共得200金币");
   EXPECT_FALSE(plugin->Rec_MSG(std::vector<uint8_t>(271, 0)));
+}
+
+// The caption's and the settlement's texts: with two winners each has the
+// chest's line under his amount on the full table, none on the reduced one;
+// a long name is cut on a whole character.
+TEST_F(PropDllTest, TheTextsFitTheCaptionAndTheSettlementColumns) {
+  for (int16_t mode : {1, 2}) {
+    SCOPED_TRACE("screen mode " + std::to_string(mode));
+    auto plugin = Start(mode);
+    ASSERT_EQ(plugin->SetUserinfo({"一二三四五六", "alice", 1, 0, false, 1, "", "m1"}), std::optional<bool>(true));
+    ASSERT_EQ(plugin->SetUserinfo({"Bob", "bob", 4, 2, false, 0, "", "m2"}), std::optional<bool>(true));
+    ASSERT_TRUE(plugin->Rec_MSG(Chests({12000, 0, 600, 0}, {3, 0, 1, 0}, 2)));
+    PropScore score;
+    ASSERT_TRUE(plugin->GetScoreInfo(score));
+    ASSERT_EQ(score.result, 1);
+    EXPECT_EQ(score.titles[0], "一二三四 ");
+    EXPECT_EQ(score.titles[2], "Bob ");
+    EXPECT_EQ(score.items[0], mode == 1 ? "金宝箱" : "");
+    EXPECT_EQ(score.items[2], mode == 1 ? "铜宝箱×3" : "");
+    EXPECT_EQ(score.resultTexts[0], "金宝箱 +1200008388608");
+    EXPECT_EQ(score.resultTexts[2], "铜宝箱×3 +60008388608");
+  }
 }
 
 }  // namespace
