@@ -224,6 +224,7 @@ bool Backend::Start(std::string* error) {
   };
   desktop_.on_open_page = [](ui::WebView& view) { OpenInBrowser(view.LocationUrl()); };
   if (const char* log = std::getenv("TARNEL_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
+  if (const char* whole = std::getenv("TARNEL_WHOLE_FRAMES")) wholeFrames_ = std::strcmp(whole, "1") == 0;
   loop_.AddSource(this);
   return true;
 }
@@ -469,9 +470,9 @@ void Backend::Draw(ui::Form& form, Window& w) {
   w.painter->SetTooltip(tip ? hovered->ToolTipText() : std::string(), mouseX_ + 2, mouseY_ + 20);
   const uint64_t t0 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
   // Part of the window is drawn only where the pixels around it are kept.
-  bool keeps = w.surfacePresent;
+  bool keeps = w.surfacePresent && !wholeFrames_;
   bool fresh = false;
-  if (!keeps && w.canTarget) {
+  if (!keeps && w.canTarget && !wholeFrames_) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
     if (!w.target || w.targetW != ow || w.targetH != oh) {
@@ -490,7 +491,7 @@ void Backend::Draw(ui::Form& form, Window& w) {
     area = form.DamagedRects();
   const std::vector<SDL_Rect> drawn = w.painter->PaintArea(form, area, focusedHere ? composition_ : std::string());
   const uint64_t t1 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
-  if (w.surfacePresent) {
+  if (w.surfacePresent && !wholeFrames_) {
     SDL_RenderFlush(w.renderer);
     if (w.presentAll)
       SDL_UpdateWindowSurface(w.window);

@@ -4,7 +4,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "platform/sdl/fonts.h"
@@ -87,9 +89,26 @@ SDL_Texture* Painter::ScaledTexture(const ui::PicturePtr& source, int frame, con
   ScaledKey key{source.get(), shared ? -1 : frame, s.x, s.y, s.w, s.h, w, h};
   auto it = scaled_.find(key);
   if (it != scaled_.end()) {
-    if (it->second.picture.lock() == source && (!shared || it->second.frame == frame)) return it->second.texture;
+    if (it->second.picture.lock() == source && (!shared || it->second.frame == frame)) {
+      it->second.used = paints_;
+      return it->second.texture;
+    }
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     scaled_.erase(it);
+  }
+  // A picture drawn at ever new sizes (a stretched image growing) keeps its
+  // last few sizes, not one texture per size it ever had.
+  constexpr int kSizesKept = 4;
+  const ScaledKey first{source.get(), std::get<1>(key), INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN};
+  const ScaledKey last{source.get(), std::get<1>(key), INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+  for (;;) {
+    auto lo = scaled_.lower_bound(first), hi = scaled_.upper_bound(last);
+    if (std::distance(lo, hi) < kSizesKept) break;
+    auto oldest = lo;
+    for (auto i = lo; i != hi; ++i)
+      if (i->second.used < oldest->second.used) oldest = i;
+    if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
+    scaled_.erase(oldest);
   }
   const auto& px = source->Pixels(frame);
   if (px.size() != static_cast<size_t>(source->width) * source->height * 4) return nullptr;
@@ -112,7 +131,7 @@ SDL_Texture* Painter::ScaledTexture(const ui::PicturePtr& source, int frame, con
   // The scaled texture holds what is drawn: a picture that can make its
   // pixels again does not keep them.
   source->ReleasePixels();
-  scaled_[key] = {source, tex, frame};
+  scaled_[key] = {source, tex, frame, paints_};
   return tex;
 }
 

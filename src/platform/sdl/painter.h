@@ -19,6 +19,7 @@
 
 #include <SDL_rect.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,8 +27,8 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/ani_gif.h"
 #include "platform/ui/form.h"
@@ -75,7 +76,8 @@ class Painter {
   struct Entry {
     std::weak_ptr<const ui::Picture> picture;
     SDL_Texture* texture = nullptr;
-    int frame = 0;  // the frame a shared texture holds
+    int frame = 0;      // the frame a shared texture holds
+    uint64_t used = 0;  // the paint that last drew it (scaled copies)
   };
   // With `shared`, every frame of the picture goes through one texture,
   // loaded again when another frame is asked for.
