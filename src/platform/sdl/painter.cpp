@@ -87,52 +87,66 @@ SDL_Texture* Painter::ScaledTexture(const ui::PicturePtr& source, int frame, con
                                     bool shared) {
   frame = std::clamp(frame, 0, static_cast<int>(source->frames.size()) - 1);
   ScaledKey key{source.get(), shared ? -1 : frame, s.x, s.y, s.w, s.h, w, h};
+  SDL_Texture* tex = nullptr;
   auto it = scaled_.find(key);
   if (it != scaled_.end()) {
-    if (it->second.picture.lock() == source && (!shared || it->second.frame == frame)) {
+    if (it->second.picture.lock() == source) {
       it->second.used = paints_;
-      return it->second.texture;
+      if (it->second.frame == frame) return it->second.texture;
+      tex = it->second.texture;  // an animation's next frame, into the same texture
+    } else {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      scaled_.erase(it);
     }
-    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-    scaled_.erase(it);
   }
-  // A picture drawn at ever new sizes (a stretched image growing) keeps its
-  // last few sizes, not one texture per size it ever had.
-  constexpr int kSizesKept = 4;
-  const ScaledKey first{source.get(), std::get<1>(key), INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN};
-  const ScaledKey last{source.get(), std::get<1>(key), INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
-  for (;;) {
-    auto lo = scaled_.lower_bound(first), hi = scaled_.upper_bound(last);
-    if (std::distance(lo, hi) < kSizesKept) break;
-    auto oldest = lo;
-    for (auto i = lo; i != hi; ++i)
-      if (i->second.used < oldest->second.used) oldest = i;
-    if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
-    scaled_.erase(oldest);
+  if (!tex) {
+    // A picture drawn at ever new sizes (a stretched image growing) keeps
+    // its last few sizes, not one texture per size it ever had.
+    constexpr int kSizesKept = 4;
+    const ScaledKey first{source.get(), std::get<1>(key), INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN};
+    const ScaledKey last{source.get(), std::get<1>(key), INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+    for (;;) {
+      auto lo = scaled_.lower_bound(first), hi = scaled_.upper_bound(last);
+      if (std::distance(lo, hi) < kSizesKept) break;
+      auto oldest = lo;
+      for (auto i = lo; i != hi; ++i)
+        if (i->second.used < oldest->second.used) oldest = i;
+      if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
+      scaled_.erase(oldest);
+    }
+    tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    it = scaled_.insert_or_assign(key, Entry{source, tex, -1, paints_}).first;
   }
   const auto& px = source->Pixels(frame);
-  if (px.size() != static_cast<size_t>(source->width) * source->height * 4) return nullptr;
+  if (!tex || px.size() != static_cast<size_t>(source->width) * source->height * 4) return nullptr;
+  // Scaled straight into the texture's pixels (the software renderer's
+  // texture itself): a large picture at a large scale is some tens of
+  // megabytes, made once.
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return nullptr;
   SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px.data()), source->width,
                                                          source->height, 32, source->width * 4,
                                                          SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_Texture* tex = nullptr;
+  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+  bool done = false;
   if (from && to) {
     SDL_Rect src = s;
     // What SDL's software renderer does when it scales at draw time: the
     // nearest pixel at 1:1 design (a stretched image), filtered otherwise.
-    const int scaled = scale_ == 1.0 ? SDL_SoftStretch(from, &src, to, nullptr)
-                                     : SDL_SoftStretchLinear(from, &src, to, nullptr);
-    if (scaled == 0) tex = SDL_CreateTextureFromSurface(renderer_, to);
-    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    done = (scale_ == 1.0 ? SDL_SoftStretch(from, &src, to, nullptr)
+                          : SDL_SoftStretchLinear(from, &src, to, nullptr)) == 0;
   }
   if (from) SDL_FreeSurface(from);
   if (to) SDL_FreeSurface(to);
+  SDL_UnlockTexture(tex);
   // The scaled texture holds what is drawn: a picture that can make its
-  // pixels again does not keep them.
-  source->ReleasePixels();
-  scaled_[key] = {source, tex, frame, paints_};
-  return tex;
+  // pixels again does not keep them, once this frame has drawn the other
+  // parts it shows of it (a window frame is a dozen parts of one picture).
+  drawnPictures_.push_back(source);
+  it->second.frame = done ? frame : -1;
+  return done ? tex : nullptr;
 }
 
 SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame, bool shared) {
@@ -165,8 +179,9 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame, bool 
     SDL_SetTextureScaleMode(tex, scale_ == 1.0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
   // The texture holds the pixels now: a picture that can make them again
-  // does not keep a second copy.
-  picture->ReleasePixels();
+  // does not keep a second copy (after this frame, which may scale parts of
+  // it too).
+  drawnPictures_.push_back(picture);
   cache_[key] = {picture, tex, frame};
   return tex;
 }
@@ -309,6 +324,8 @@ std::vector<SDL_Rect> Painter::PaintArea(const ui::Form& form, const std::vector
     drawn.push_back(ToScreen(r));
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  for (const auto& p : drawnPictures_) p->ReleasePixels();
+  drawnPictures_.clear();
   // Text lines are kept while they are drawn: after a whole frame the lines
   // it did not draw go; a part-frame draws few, so lines not drawn for a
   // while go then.

@@ -120,6 +120,9 @@ class Painter {
   // source rectangle and the size on the screen.
   using ScaledKey = std::tuple<const ui::Picture*, int, int, int, int, int, int, int>;
   std::map<ScaledKey, Entry> scaled_;
+  // Pictures made into textures in the frame being drawn, whose pixels go
+  // when it is done.
+  std::vector<ui::PicturePtr> drawnPictures_;
   // Rendered text lines of the last Paint, reused by the next one (a redraw
   // usually changes one caption); lines not drawn in a Paint are dropped.
   struct TextEntry {
