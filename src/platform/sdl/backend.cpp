@@ -154,9 +154,22 @@ struct Backend::Window {
   bool borderless = false;
   int raiseSerial = 0;
   const ui::Form* owner = nullptr;
+  // How a frame that redraws part of the window reaches the screen. SDL's
+  // software renderer draws into the window's surface, which keeps its
+  // pixels: the rectangles drawn are sent to the display and nothing else.
+  // Another renderer's back buffer is undefined after a present: it draws
+  // into a kept target texture, copied whole to the back buffer (cheap on a
+  // GPU). Without either, every frame draws the whole window.
+  bool surfacePresent = false;
+  bool canTarget = false;
+  SDL_Texture* target = nullptr;
+  int targetW = 0, targetH = 0;
+  // The window was exposed: the kept pixels are sent again whole.
+  bool presentAll = false;
 
   ~Window() {
     painter.reset();
+    if (target) SDL_DestroyTexture(target);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
   }
@@ -211,6 +224,7 @@ bool Backend::Start(std::string* error) {
   };
   desktop_.on_open_page = [](ui::WebView& view) { OpenInBrowser(view.LocationUrl()); };
   if (const char* log = std::getenv("TARNEL_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "a");
+  if (const char* whole = std::getenv("TARNEL_WHOLE_FRAMES")) wholeFrames_ = std::strcmp(whole, "1") == 0;
   loop_.AddSource(this);
   return true;
 }
@@ -275,7 +289,7 @@ void Backend::Dispatch(bool readable) {
   UpdateTextInput();
   if (TooltipDueIn() == 0 && tipForm_) {
     tipShown_ = true;
-    tipForm_->MarkDirty();
+    tipForm_->RequestRepaint();
   }
   Sync();
   if (after_first_sync) {
@@ -331,6 +345,10 @@ void Backend::Sync() {
       if (frameLog_ && created->renderer && SDL_GetRendererInfo(created->renderer, &info) == 0) {
         std::fprintf(frameLog_, "renderer %s %s\n", form->Name().c_str(), info.name);
         std::fflush(frameLog_);
+      }
+      if (created->renderer && SDL_GetRendererInfo(created->renderer, &info) == 0) {
+        created->surfacePresent = info.name && std::strcmp(info.name, "software") == 0;
+        created->canTarget = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
       }
       if (created->renderer)
         created->painter =
@@ -451,10 +469,43 @@ void Backend::Draw(ui::Form& form, Window& w) {
   bool tip = tipShown_ && tipForm_ == &form && hovered && tipFor_ == hovered;
   w.painter->SetTooltip(tip ? hovered->ToolTipText() : std::string(), mouseX_ + 2, mouseY_ + 20);
   const uint64_t t0 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
-  w.painter->Paint(form, focusedHere ? composition_ : std::string());
+  // Part of the window is drawn only where the pixels around it are kept.
+  bool keeps = w.surfacePresent && !wholeFrames_;
+  bool fresh = false;
+  if (!keeps && w.canTarget && !wholeFrames_) {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+    if (!w.target || w.targetW != ow || w.targetH != oh) {
+      if (w.target) SDL_DestroyTexture(w.target);
+      w.target = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ow, oh);
+      w.targetW = ow;
+      w.targetH = oh;
+      fresh = true;
+    }
+    keeps = w.target && SDL_SetRenderTarget(w.renderer, w.target) == 0;
+  }
+  std::vector<ui::Rect> area;
+  if (!keeps || fresh || form.FullyDirty())
+    area.push_back({0, 0, form.Width(), form.Height()});
+  else
+    area = form.DamagedRects();
+  const std::vector<SDL_Rect> drawn = w.painter->PaintArea(form, area, focusedHere ? composition_ : std::string());
   const uint64_t t1 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
-  SDL_RenderPresent(w.renderer);
-  if (frameLog_) LogPresent(form, t0, t1);
+  if (w.surfacePresent && !wholeFrames_) {
+    SDL_RenderFlush(w.renderer);
+    if (w.presentAll)
+      SDL_UpdateWindowSurface(w.window);
+    else if (!drawn.empty())
+      SDL_UpdateWindowSurfaceRects(w.window, drawn.data(), static_cast<int>(drawn.size()));
+  } else if (keeps) {
+    SDL_SetRenderTarget(w.renderer, nullptr);
+    SDL_RenderCopy(w.renderer, w.target, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+  } else {
+    SDL_RenderPresent(w.renderer);
+  }
+  w.presentAll = false;
+  if (frameLog_ && (!drawn.empty() || !w.surfacePresent)) LogPresent(form, t0, t1);
   w.painter->Sweep();
   form.ClearDirty();
 }
@@ -502,6 +553,11 @@ void Backend::HandleEvent(const SDL_Event& e) {
     case SDL_QUIT:
       if (on_quit) on_quit();
       return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The kept target textures lost their pixels.
+      for (auto& [form, w] : windows_) const_cast<ui::Form*>(form)->MarkDirty();
+      return;
     case SDL_WINDOWEVENT: {
       ui::Form* form = FormOfWindowId(e.window.windowID);
       if (!form) return;
@@ -527,6 +583,15 @@ void Backend::HandleEvent(const SDL_Event& e) {
           form->Move(w->left, w->top);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
+          // The window's surface still holds the picture: sent again, not
+          // drawn again.
+          if (w->surfacePresent && !form->Dirty()) {
+            w->presentAll = true;
+            form->RequestRepaint();
+          } else {
+            form->MarkDirty();
+          }
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
           form->MarkDirty();
@@ -549,7 +614,7 @@ void Backend::HandleEvent(const SDL_Event& e) {
       ui::Form* form = FormOfWindowId(e.button.windowID);
       if (!form || !form->Enabled()) return;
       // A press dismisses the tooltip until the mouse moves again.
-      if (tipShown_ && tipForm_) tipForm_->MarkDirty();
+      if (tipShown_ && tipForm_) tipForm_->RequestRepaint();
       tipShown_ = false;
       tipFor_ = nullptr;
       // SDL counts clicks in a row: every second one is a double click.
@@ -646,7 +711,13 @@ void Backend::HandleEvent(const SDL_Event& e) {
     }
     case SDL_TEXTEDITING: {
       composition_ = e.edit.text;
-      if (ui::Form* form = desktop_.ActiveForm()) form->MarkDirty();
+      // Drawn at the caret, inside the focused text box.
+      if (ui::Form* form = desktop_.ActiveForm()) {
+        if (ui::Widget* box = form->Focused())
+          box->Invalidate();
+        else
+          form->MarkDirty();
+      }
       return;
     }
     default:
@@ -659,7 +730,7 @@ void Backend::UpdateHover(ui::Form& form, int x, int y) {
   mouseY_ = y;
   const ui::Widget* hovered = desktop_.Hovered();
   if (hovered != tipFor_ || &form != tipForm_) {
-    if (tipShown_ && tipForm_) tipForm_->MarkDirty();
+    if (tipShown_ && tipForm_) tipForm_->RequestRepaint();
     tipShown_ = false;
     tipFor_ = hovered;
     tipForm_ = &form;

@@ -119,6 +119,10 @@ class Backend final : public EventSource {
   // present, and without), for the performance script, and the renderer of
   // each window made ("renderer FORM NAME").
   std::FILE* frameLog_ = nullptr;
+  // TARNEL_WHOLE_FRAMES=1: every frame draws and presents the whole window,
+  // as before frames drew only what changed (to compare the two, and to rule
+  // a missed change out when a picture looks wrong).
+  bool wholeFrames_ = false;
   std::set<std::string> presented_;
   std::string composition_;
   bool textInputOn_ = false;

@@ -4,7 +4,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "platform/sdl/fonts.h"
@@ -55,6 +57,8 @@ const ui::PicturePtr& Painter::SourceFor(const ui::PicturePtr& picture) {
 Painter::~Painter() {
   for (auto& [key, e] : cache_)
     if (e.texture) SDL_DestroyTexture(e.texture);
+  for (auto& [key, e] : scaled_)
+    if (e.texture) SDL_DestroyTexture(e.texture);
   for (auto& [key, t] : texts_)
     if (t.texture) SDL_DestroyTexture(t.texture);
 }
@@ -68,7 +72,81 @@ void Painter::Sweep() {
       ++it;
     }
   }
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    if (it->second.picture.expired()) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = scaled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   std::erase_if(doubled_, [](const auto& e) { return e.second.picture.expired(); });
+}
+
+SDL_Texture* Painter::ScaledTexture(const ui::PicturePtr& source, int frame, const SDL_Rect& s, int w, int h,
+                                    bool shared) {
+  frame = std::clamp(frame, 0, static_cast<int>(source->frames.size()) - 1);
+  ScaledKey key{source.get(), shared ? -1 : frame, s.x, s.y, s.w, s.h, w, h};
+  SDL_Texture* tex = nullptr;
+  auto it = scaled_.find(key);
+  if (it != scaled_.end()) {
+    if (it->second.picture.lock() == source) {
+      it->second.used = paints_;
+      if (it->second.frame == frame) return it->second.texture;
+      tex = it->second.texture;  // an animation's next frame, into the same texture
+    } else {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      scaled_.erase(it);
+    }
+  }
+  if (!tex) {
+    // A picture drawn at ever new sizes (a stretched image growing) keeps
+    // its last few sizes, not one texture per size it ever had.
+    constexpr int kSizesKept = 4;
+    const ScaledKey first{source.get(), std::get<1>(key), INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN};
+    const ScaledKey last{source.get(), std::get<1>(key), INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+    for (;;) {
+      auto lo = scaled_.lower_bound(first), hi = scaled_.upper_bound(last);
+      if (std::distance(lo, hi) < kSizesKept) break;
+      auto oldest = lo;
+      for (auto i = lo; i != hi; ++i)
+        if (i->second.used < oldest->second.used) oldest = i;
+      if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
+      scaled_.erase(oldest);
+    }
+    tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    it = scaled_.insert_or_assign(key, Entry{source, tex, -1, paints_}).first;
+  }
+  const auto& px = source->Pixels(frame);
+  if (!tex || px.size() != static_cast<size_t>(source->width) * source->height * 4) return nullptr;
+  // Scaled straight into the texture's pixels (the software renderer's
+  // texture itself): a large picture at a large scale is some tens of
+  // megabytes, made once.
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return nullptr;
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px.data()), source->width,
+                                                         source->height, 32, source->width * 4,
+                                                         SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+  bool done = false;
+  if (from && to) {
+    SDL_Rect src = s;
+    // What SDL's software renderer does when it scales at draw time: the
+    // nearest pixel at 1:1 design (a stretched image), filtered otherwise.
+    done = (scale_ == 1.0 ? SDL_SoftStretch(from, &src, to, nullptr)
+                          : SDL_SoftStretchLinear(from, &src, to, nullptr)) == 0;
+  }
+  if (from) SDL_FreeSurface(from);
+  if (to) SDL_FreeSurface(to);
+  SDL_UnlockTexture(tex);
+  // The scaled texture holds what is drawn: a picture that can make its
+  // pixels again does not keep them, once this frame has drawn the other
+  // parts it shows of it (a window frame is a dozen parts of one picture).
+  drawnPictures_.push_back(source);
+  it->second.frame = done ? frame : -1;
+  return done ? tex : nullptr;
 }
 
 SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame, bool shared) {
@@ -101,8 +179,9 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame, bool 
     SDL_SetTextureScaleMode(tex, scale_ == 1.0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
   // The texture holds the pixels now: a picture that can make them again
-  // does not keep a second copy.
-  picture->ReleasePixels();
+  // does not keep a second copy (after this frame, which may scale parts of
+  // it too).
+  drawnPictures_.push_back(picture);
   cache_[key] = {picture, tex, frame};
   return tex;
 }
@@ -110,8 +189,7 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame, bool 
 void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Rect& src, const ui::Rect& dst,
                           bool sharedTexture) {
   const ui::PicturePtr& source = SourceFor(picture);
-  SDL_Texture* tex = TextureFor(source, frame, sharedTexture);
-  if (!tex || dst.w <= 0 || dst.h <= 0) return;
+  if (!source || source->Empty() || dst.w <= 0 || dst.h <= 0) return;
   // Clip the source to the picture, shrinking the destination in proportion.
   ui::Rect s = Intersect(src, {0, 0, picture->width, picture->height});
   if (s.w <= 0 || s.h <= 0) return;
@@ -123,7 +201,13 @@ void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Re
   }
   const int k = source == picture ? 1 : 2;
   SDL_Rect ss{s.x * k, s.y * k, s.w * k, s.h * k}, dd = ToScreen(d);
-  SDL_RenderCopy(renderer_, tex, &ss, &dd);
+  if (dd.w <= 0 || dd.h <= 0) return;
+  if (ss.w == dd.w && ss.h == dd.h) {
+    if (SDL_Texture* tex = TextureFor(source, frame, sharedTexture)) SDL_RenderCopy(renderer_, tex, &ss, &dd);
+    return;
+  }
+  if (SDL_Texture* scaled = ScaledTexture(source, frame, ss, dd.w, dd.h, sharedTexture))
+    SDL_RenderCopy(renderer_, scaled, nullptr, &dd);
 }
 
 void Painter::FillRect(const ui::Rect& r, ui::Color c) {
@@ -170,7 +254,7 @@ int Painter::DrawText(const std::string& text, double points, bool bold, ui::Col
     SDL_FreeSurface(s);
     it = texts_.emplace(std::move(key), e).first;
   }
-  it->second.used = true;
+  it->second.used = paints_;
   if (it->second.texture) {
     SDL_Rect at = ToScreen({x, y, 0, 0});
     SDL_Rect d{at.x, at.y, it->second.width, it->second.height};
@@ -185,38 +269,76 @@ void Painter::DrawPaintings(const std::vector<ui::Painting>& paintings, int ox, 
 }
 
 void Painter::Paint(const ui::Form& form, const std::string& composition) {
-  composition_ = composition;
-  ui::Rect all{0, 0, form.Width(), form.Height()};
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  FillRect(all, form.BackColor());
-  if (const auto& pic = form.GetPicture())
-    DrawPicture(pic, 0, {0, 0, pic->width, pic->height}, {0, 0, pic->width, pic->height});
-  DrawPaintings(form.Paintings(), 0, 0);
-  DrawChildren(form, nullptr, 0, 0, all);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  if (!tooltip_.empty()) {
-    // The system's tooltip look: black text on pale yellow, kept inside the window.
-    ui::Size s = fonts_.Measure(tooltip_, 9, false, 0);
-    ui::Rect box{tipX_, tipY_, s.w + 6, s.h + 4};
-    box.x = std::max(0, std::min(box.x, form.Width() - box.w));
-    box.y = std::max(0, std::min(box.y, form.Height() - box.h));
-    FillRect(box, ui::Rgb(255, 255, 225));
-    FrameRect(box, ui::kBlack);
-    int y = box.y + 2;
-    for (const auto& line : fonts_.Wrap(tooltip_, 9, false, 0)) {
-      DrawText(line, 9, false, ui::kBlack, box.x + 3, y);
-      y += fonts_.LineHeight(9, false);
-    }
+  PaintArea(form, {ui::Rect{0, 0, form.Width(), form.Height()}}, composition);
+}
+
+ui::Rect Painter::TooltipBox(const ui::Form& form) const {
+  if (tooltip_.empty()) return {};
+  ui::Size s = fonts_.Measure(tooltip_, 9, false, 0);
+  ui::Rect box{tipX_, tipY_, s.w + 6, s.h + 4};
+  box.x = std::max(0, std::min(box.x, form.Width() - box.w));
+  box.y = std::max(0, std::min(box.y, form.Height() - box.h));
+  return box;
+}
+
+std::vector<SDL_Rect> Painter::PaintArea(const ui::Form& form, const std::vector<ui::Rect>& area,
+                                         const std::string& composition) {
+  ++paints_;
+  const ui::Rect all{0, 0, form.Width(), form.Height()};
+  std::vector<ui::Rect> rects;
+  for (const ui::Rect& r : area) rects.push_back(Intersect(r, all));
+  const bool whole = rects.size() == 1 && rects[0] == all;
+  // The tooltip is drawn over everything: where it was and where it is now
+  // are drawn again when it changed (a caret or a list under it may also
+  // have changed, which the area then holds).
+  const ui::Rect tip = TooltipBox(form);
+  if (tooltip_ != tipShown_ || tip != tipBox_) {
+    rects.push_back(Intersect(tipBox_, all));
+    rects.push_back(Intersect(tip, all));
+    tipShown_ = tooltip_;
+    tipBox_ = tip;
   }
+  // Drawn inside the focused text box, which the backend damages when the
+  // composition changes.
+  composition_ = composition;
+  std::vector<SDL_Rect> drawn;
+  for (const ui::Rect& r : rects) {
+    if (r.w <= 0 || r.h <= 0) continue;
+    SetClip(r);
+    FillRect(r, form.BackColor());
+    if (const auto& pic = form.GetPicture())
+      DrawPicture(pic, 0, {0, 0, pic->width, pic->height}, {0, 0, pic->width, pic->height});
+    DrawPaintings(form.Paintings(), 0, 0);
+    DrawChildren(form, nullptr, 0, 0, r);
+    if (!tooltip_.empty() && Intersect(tip, r).w > 0 && Intersect(tip, r).h > 0) {
+      // The system's tooltip look: black text on pale yellow, kept inside the window.
+      SetClip(r);
+      FillRect(tip, ui::Rgb(255, 255, 225));
+      FrameRect(tip, ui::kBlack);
+      int y = tip.y + 2;
+      for (const auto& line : fonts_.Wrap(tooltip_, 9, false, 0)) {
+        DrawText(line, 9, false, ui::kBlack, tip.x + 3, y);
+        y += fonts_.LineHeight(9, false);
+      }
+    }
+    drawn.push_back(ToScreen(r));
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  for (const auto& p : drawnPictures_) p->ReleasePixels();
+  drawnPictures_.clear();
+  // Text lines are kept while they are drawn: after a whole frame the lines
+  // it did not draw go; a part-frame draws few, so lines not drawn for a
+  // while go then.
+  const uint64_t keepFrom = whole ? paints_ : (paints_ > 256 ? paints_ - 256 : 0);
   for (auto it = texts_.begin(); it != texts_.end();) {
-    if (!it->second.used) {
+    if (it->second.used < keepFrom) {
       if (it->second.texture) SDL_DestroyTexture(it->second.texture);
       it = texts_.erase(it);
     } else {
-      it->second.used = false;
       ++it;
     }
   }
+  return drawn;
 }
 
 void Painter::DrawChildren(const ui::Form& form, const ui::Canvas* container, int ox, int oy,

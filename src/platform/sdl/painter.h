@@ -7,16 +7,28 @@
 // At a UI scale s every design pixel becomes s screen pixels: text is
 // rendered at s times its point size, and from s = 1.5 up a picture is drawn
 // from its double-size version (when the source has one) reduced by s / 2,
-// with linear filtering whenever the picture is scaled.
+// with linear filtering whenever the picture is scaled (nearest pixel at
+// s = 1). A picture drawn at another size than its own is scaled once into a
+// texture of exactly the size it covers on the screen, kept while the
+// picture lives: every frame then copies pixels one to one, which also makes
+// a part of a picture drawn under a clip the same pixels as the whole.
+//
+// A frame may redraw only part of the window (PaintArea): whatever meets the
+// area, clipped to it; pixels outside it are left as they are.
 #pragma once
 
+#include <SDL_rect.h>
+
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/ani_gif.h"
 #include "platform/ui/form.h"
@@ -24,8 +36,6 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
-struct SDL_Rect;
-
 namespace platform::sdl {
 
 class Fonts;
@@ -43,6 +53,12 @@ class Painter {
   // Draws the whole form at the renderer's origin. `composition` is IME text
   // being composed, drawn at the caret of the focused text box.
   void Paint(const ui::Form& form, const std::string& composition = {});
+  // Draws the rectangles `area` of the form (design pixels, the form's client
+  // area), each clipped to itself, over what the target holds; a changed
+  // tooltip adds where it was and where it is. Returns the rectangles drawn
+  // in screen pixels (for presenting only those).
+  std::vector<SDL_Rect> PaintArea(const ui::Form& form, const std::vector<ui::Rect>& area,
+                                  const std::string& composition = {});
   // A tooltip drawn over everything at (x, y) in the next Paint calls;
   // empty text for none.
   void SetTooltip(std::string text, int x, int y) {
@@ -52,7 +68,7 @@ class Painter {
   }
   // Drops textures of pictures no longer alive.
   void Sweep();
-  size_t CachedTextures() const { return cache_.size(); }
+  size_t CachedTextures() const { return cache_.size() + scaled_.size(); }
   size_t CachedTexts() const { return texts_.size(); }
   double Scale() const { return scale_; }
 
@@ -60,7 +76,8 @@ class Painter {
   struct Entry {
     std::weak_ptr<const ui::Picture> picture;
     SDL_Texture* texture = nullptr;
-    int frame = 0;  // the frame a shared texture holds
+    int frame = 0;      // the frame a shared texture holds
+    uint64_t used = 0;  // the paint that last drew it (scaled copies)
   };
   // With `shared`, every frame of the picture goes through one texture,
   // loaded again when another frame is asked for.
@@ -83,6 +100,11 @@ class Painter {
   // Draws one line of text with its top-left at (x, y); returns its width.
   int DrawText(const std::string& utf8, double points, bool bold, ui::Color color, int x, int y);
   void SetClip(const ui::Rect& r);
+  // A texture of `source`'s rectangle `s` (frame `frame`) scaled to w x h.
+  SDL_Texture* ScaledTexture(const ui::PicturePtr& source, int frame, const SDL_Rect& s, int w, int h,
+                             bool shared);
+  // The tooltip's box in design pixels for a form, empty without one.
+  ui::Rect TooltipBox(const ui::Form& form) const;
 
   SDL_Renderer* renderer_;
   Fonts& fonts_;
@@ -94,14 +116,24 @@ class Painter {
     ui::PicturePtr doubled;  // nullptr: the picture has no usable double
   };
   std::map<const ui::Picture*, DoubleEntry> doubled_;
+  // Scaled copies: the picture, its frame (-1: shared by every frame), the
+  // source rectangle and the size on the screen.
+  using ScaledKey = std::tuple<const ui::Picture*, int, int, int, int, int, int, int>;
+  std::map<ScaledKey, Entry> scaled_;
+  // Pictures made into textures in the frame being drawn, whose pixels go
+  // when it is done.
+  std::vector<ui::PicturePtr> drawnPictures_;
   // Rendered text lines of the last Paint, reused by the next one (a redraw
   // usually changes one caption); lines not drawn in a Paint are dropped.
   struct TextEntry {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
-    bool used = false;
+    uint64_t used = 0;  // the paint that last drew it
   };
   std::unordered_map<std::string, TextEntry> texts_;
+  uint64_t paints_ = 0;
+  std::string tipShown_;  // the tooltip last drawn, and its box
+  ui::Rect tipBox_;
   std::string composition_;
   std::string tooltip_;
   int tipX_ = 0, tipY_ = 0;

@@ -24,7 +24,6 @@ void Form::Adopt(std::unique_ptr<Widget> w) {
   list.push_back(raw);
   // New widgets start in front of their layer.
   raw->ZOrder(0);
-  MarkDirty();
 }
 
 std::vector<Widget*>& Form::ChildListOf(Canvas* container) {
@@ -96,8 +95,9 @@ std::vector<Widget*> Form::AllWidgets() const {
 }
 
 void Form::WindowChanged() {
+  // The backend redraws the window when applying a change that touches its
+  // pixels (a new size, shown, restored); a new caption or position does not.
   windowDirty_ = true;
-  dirty_ = true;
 }
 
 void Form::SetCaption(std::string v) {
@@ -175,13 +175,13 @@ void Form::PaintPicture(PicturePtr picture, int x, int y, int width, int height,
   if (!picture || picture->Empty()) return;
   paintings_.push_back(
       MakePaintingForForm(std::move(picture), x, y, width, height, srcX, srcY, srcWidth, srcHeight));
-  MarkDirty();
+  Damage(paintings_.back().dst);
 }
 
 void Form::Cls() {
   if (paintings_.empty()) return;
+  for (const Painting& p : paintings_) Damage(p.dst);
   paintings_.clear();
-  MarkDirty();
 }
 
 void Form::Load() {
@@ -245,10 +245,64 @@ void Form::SetFocus(Widget* w) {
 
 void Form::MarkDirty() {
   dirty_ = true;
+  fullDamage_ = true;
+  damage_.clear();
+}
+
+namespace {
+
+Rect Union(const Rect& a, const Rect& b) {
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+long long Area(const Rect& r) {
+  return static_cast<long long>(r.w) * r.h;
+}
+
+// A frame walks the widgets once per rectangle: a few rectangles keep a
+// scattered change (a play: the cards in the middle, a count, a clock)
+// small without making every frame a long walk.
+constexpr size_t kMaxDamageRects = 8;
+
+}  // namespace
+
+void Form::Damage(const Rect& r) {
+  // Clipped to the client area: nothing outside it is ever drawn.
+  int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+  int x1 = std::min(width_, r.x + r.w), y1 = std::min(height_, r.y + r.h);
+  if (x1 <= x0 || y1 <= y0) return;
+  dirty_ = true;
+  if (fullDamage_) return;
+  Rect add{x0, y0, x1 - x0, y1 - y0};
+  // Merged with any rectangle whose union with it costs little more than
+  // the two apart (overlapping, touching, or a few pixels between), again
+  // until nothing merges.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (auto it = damage_.begin(); it != damage_.end(); ++it) {
+      Rect u = Union(*it, add);
+      if (Area(u) <= Area(*it) + Area(add) + 256) {
+        add = u;
+        damage_.erase(it);
+        merged = true;
+        break;
+      }
+    }
+  }
+  damage_.push_back(add);
+  if (damage_.size() > kMaxDamageRects) {
+    Rect all = damage_.front();
+    for (const Rect& d : damage_) all = Union(all, d);
+    damage_.assign(1, all);
+  }
 }
 
 void Form::ClearDirty() {
   dirty_ = false;
+  fullDamage_ = false;
+  damage_.clear();
   for (auto& w : widgets_) w->ClearDirty();
 }
 

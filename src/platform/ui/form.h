@@ -133,12 +133,23 @@ class Form {
   void SetFocus(Widget* w);
 
   // ---- Dirty tracking ------------------------------------------------------
-  // Something of this form (a widget or the window) changed since the
-  // backend last drew it.
+  // Something of this form changed since the backend last drew it.
   bool Dirty() const { return dirty_; }
+  // The whole window needs drawing (shown, resized, restored, its background
+  // changed).
   void MarkDirty();
+  // Part of the window needs drawing: a rectangle of client pixels a widget
+  // covers or uncovered. Rectangles that overlap or nearly so are merged, and
+  // past a handful they become their bounding box.
+  void Damage(const Rect& r);
+  // Nothing of the widgets changed, but what the backend draws over them
+  // (the tooltip) did; the backend works out where.
+  void RequestRepaint() { dirty_ = true; }
+  // Whether the whole window is to be drawn, else the damaged rectangles.
+  bool FullyDirty() const { return fullDamage_; }
+  const std::vector<Rect>& DamagedRects() const { return damage_; }
   // Called by the backend after drawing: clears the form's and every
-  // widget's dirty flag.
+  // widget's dirty flag and the damaged area.
   void ClearDirty();
   // Window properties (position, state, opacity, topmost, caption) changed
   // since the backend last applied them.
@@ -196,6 +207,8 @@ class Form {
   bool moveDrag_ = false;
   Widget* focused_ = nullptr;
   bool dirty_ = true;
+  bool fullDamage_ = true;
+  std::vector<Rect> damage_;
   bool windowDirty_ = true;
   int raiseSerial_ = 0;
 };

@@ -36,25 +36,48 @@ std::string Widget::FullName() const {
 }
 
 void Widget::SetLeft(int v) {
-  Set(left_, v);
+  SetGeometry(v, top_, width_, height_);
 }
 void Widget::SetTop(int v) {
-  Set(top_, v);
+  SetGeometry(left_, v, width_, height_);
 }
 void Widget::SetWidth(int v) {
-  Set(width_, std::max(0, v));
+  SetGeometry(left_, top_, v, height_);
 }
 void Widget::SetHeight(int v) {
-  Set(height_, std::max(0, v));
+  SetGeometry(left_, top_, width_, v);
 }
 void Widget::Move(int left, int top) {
-  SetLeft(left);
-  SetTop(top);
+  SetGeometry(left, top, width_, height_);
 }
 void Widget::Move(int left, int top, int width, int height) {
-  Move(left, top);
-  SetWidth(width);
-  SetHeight(height);
+  SetGeometry(left, top, width, height);
+}
+
+void Widget::SetGeometry(int left, int top, int width, int height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  // What the widget covered shows what lies below it again.
+  DamageShown();
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Invalidate();
+}
+
+void Widget::DamageShown() {
+  if (!ReallyVisible()) return;
+  // Clipped to every container: a canvas clips its children.
+  Rect r = Bounds();
+  for (const Widget* c = container_; c; c = c->Container()) {
+    int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    int x1 = std::min(r.x + r.w, c->Width()), y1 = std::min(r.y + r.h, c->Height());
+    if (x1 <= x0 || y1 <= y0) return;
+    r = {x0 + c->Left(), y0 + c->Top(), x1 - x0, y1 - y0};
+  }
+  form_->Damage(r);
 }
 
 Rect Widget::FormBounds() const {
@@ -68,6 +91,8 @@ Rect Widget::FormBounds() const {
 
 void Widget::SetVisible(bool v) {
   if (visible_ == v) return;
+  // Hidden: what it covered is uncovered; shown: what it covers now.
+  if (!v) DamageShown();
   visible_ = v;
   Invalidate();
   // A hidden widget cannot keep the keyboard.
@@ -124,10 +149,11 @@ void Widget::SetFocus() {
 
 void Widget::Invalidate() {
   dirty_ = true;
-  form_->MarkDirty();
+  DamageShown();
 }
 
 void Widget::CopyPropertiesFrom(const Widget& other) {
+  DamageShown();
   left_ = other.left_;
   top_ = other.top_;
   width_ = other.width_;

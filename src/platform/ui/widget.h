@@ -3,8 +3,9 @@
 // into calls of its on_... handlers.
 //
 // Setters return at once when the value does not change; otherwise they store
-// it and mark the widget (and so its form) dirty, so the backend redraws only
-// what changed.
+// it and mark the widget dirty and its rectangle damaged on its form (with
+// the rectangle it left, on a move, a resize or when hidden), so the backend
+// redraws only what changed.
 //
 // Coordinates are pixels relative to the widget's container: the form's
 // client area, or a Canvas widget (the table's Pic1) whose children move
@@ -94,7 +95,8 @@ class Widget {
 
   bool Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = false; }
-  // Marks the widget and its form for redrawing.
+  // Marks the widget for redrawing and, when it is shown, its rectangle
+  // damaged on the form.
   void Invalidate();
 
   // Handlers, assigned by the subsystems. Mouse coordinates are pixels
@@ -119,6 +121,9 @@ class Widget {
   virtual void CopyPropertiesFrom(const Widget& other);
   // After Visible changed.
   virtual void VisibilityChanged() {}
+  // Damages the rectangle the widget shows on its form (clipped to its
+  // containers), when it and its containers are visible.
+  void DamageShown();
 
   template <typename T>
   void Set(T& field, T value) {
@@ -129,6 +134,7 @@ class Widget {
 
  private:
   friend class Form;
+  void SetGeometry(int left, int top, int width, int height);
   WidgetKind kind_;
   Form* form_;
   std::string name_;

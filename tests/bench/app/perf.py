@@ -16,6 +16,12 @@ Run by run.sh (which builds what it needs); see the README's "Performance".
              client during a game with three bots (its TARNEL_FRAME_LOG),
              and frame_bench (one play message, then the whole table
              repainted at 1024x768).
+  repaint    frames of the running client under Xvfb + openbox on a large
+             screen: a hover over a play button and back at UI scale 2,
+             the frames of a game at scales 1 and 2, and the first paint of
+             the table at scale 3; each with frames drawing only what
+             changed, with TARNEL_WHOLE_FRAMES=1 (every frame the whole
+             window, as before) and with the --before binary when given.
   benches    the GIF, rules, records and server benchmarks: GIF against
              giflib in the same run, the others against the figures in
              baseline.json (written by --write-baseline).
@@ -54,6 +60,7 @@ class Run:
         self.children = []
         self.account = 0
         self.display = None
+        self.big_screen = "3840x2400"
 
     # ------------------------------------------------------------ processes
 
@@ -85,11 +92,11 @@ class Run:
 
     # ------------------------------------------------------------ display
 
-    def start_xvfb(self):
+    def start_xvfb(self, size="1280x1024"):
         for n in range(90, 140):
             if os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
                 continue
-            x = self.spawn(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            x = self.spawn(["Xvfb", f":{n}", "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for _ in range(100):
                 if os.path.exists(f"/tmp/.X11-unix/X{n}"):
@@ -362,9 +369,9 @@ class Run:
                     detail[part[-1]] = int(part[3])
         return {"total": calls / seconds, **{k: v / seconds for k, v in sorted(detail.items())}}
 
-    def frames_in_play(self, seconds):
+    def frames_in_play(self, seconds, tag="play", program=None, extra_env=None):
         server, port = self.start_server(bots=True)
-        lobby, frames, automation = self.start_client(port, "xvfb", "play")
+        lobby, frames, automation = self.start_client(port, "xvfb", tag, program, extra_env)
         self.wait_seated(automation)
         # The start button (AnNiu(2)) once it can be pressed: the game
         # begins at once with the bots; the turn clock plays for the client.
@@ -378,16 +385,13 @@ class Run:
         time.sleep(seconds)
         self.stop(lobby)
         self.stop(server)
-        paints = []
-        with open(frames) as f:
-            for line in f:
-                part = line.split()
-                if len(part) >= 3 and part[0] == "paint" and part[1] == "MainForm":
-                    paints.append(float(part[2]) / 1000)
-        paints = paints[1:]  # the first frame builds every texture
+        paints = self.main_paints(frames)[1:]  # the first frame builds every texture
         if not paints:
             return {}
         paints.sort()
+        if tag != "play":
+            return {"count": len(paints), "median_ms": statistics.median(paints),
+                    "p90_ms": paints[int(0.9 * (len(paints) - 1))], "max_ms": paints[-1]}
         # The anchor's own full-window frames (clear, one line, present).
         anchor, anchor_frames = self.start_anchor("xvfb", "frames-anchor", frames=30)
         anchor.wait(30)
@@ -401,6 +405,81 @@ class Run:
         return {"count": len(paints), "median_ms": statistics.median(paints),
                 "p90_ms": paints[int(0.9 * (len(paints) - 1))], "max_ms": paints[-1],
                 "anchor_median_ms": statistics.median(own) if own else 0}
+
+    @staticmethod
+    def main_paints(frame_log):
+        """The whole time (paint and present) of each frame of the table window, ms."""
+        out = []
+        if os.path.exists(frame_log):
+            with open(frame_log) as f:
+                for line in f:
+                    part = line.split()
+                    if len(part) >= 3 and part[0] == "paint" and part[1] == "MainForm":
+                        out.append(float(part[2]) / 1000)
+        return out
+
+    def hover_frames(self, tag, scale, program=None, extra_env=None, moves=40):
+        """A client seated alone at UI `scale`: the pointer onto the start
+        button and off it onto the strip below, `moves` times each; the
+        frames those moves drew."""
+        server, port = self.start_server()
+        env = {"TARNEL_UI_SCALE": str(scale), "TARNEL_SCREEN": self.big_screen, **(extra_env or {})}
+        lobby, frames, automation = self.start_client(port, "xvfb", tag, program, env)
+        self.wait_seated(automation)
+        self.wait_quiet([frames], settle=2, quiet=1.5)
+        first = self.main_paints(frames)
+        before = len(first)
+        for _ in range(moves):
+            for widget in ("AnNiu(2)", "imgDilan"):
+                r = self.automation(automation, {"cmd": "mouse", "widget": widget, "action": "move"})
+                if not r.get("ok"):
+                    raise SystemExit(f"perf: hover on {widget}: {r}")
+                time.sleep(0.03)
+        self.wait_quiet([frames], settle=0.5, quiet=1)
+        self.stop(lobby)
+        self.stop(server)
+        hovers = sorted(self.main_paints(frames)[before:])
+        if not hovers:
+            return {}
+        return {"count": len(hovers), "median_ms": statistics.median(hovers),
+                "p90_ms": hovers[int(0.9 * (len(hovers) - 1))], "first_paint_ms": first[0] if first else 0}
+
+    def first_paint(self, tag, scale, program=None, extra_env=None):
+        """The first frame of the table window at UI `scale` (every picture
+        made into a texture), from its frame log."""
+        server, port = self.start_server()
+        env = {"TARNEL_UI_SCALE": str(scale), "TARNEL_SCREEN": self.big_screen, **(extra_env or {})}
+        lobby, frames, automation = self.start_client(port, "xvfb", tag, program, env)
+        self.wait_present(frames, "MainForm")
+        time.sleep(0.5)
+        self.stop(lobby)
+        self.stop(server)
+        paints = self.main_paints(frames)
+        return paints[0] if paints else 0
+
+    def repaint(self, runs, play_seconds, before=None):
+        """The repaint figures (see the module's text); `runs` of each."""
+        variants = [("after", None, {}), ("whole", None, {"TARNEL_WHOLE_FRAMES": "1"})]
+        if before:
+            variants.append(("before", os.path.abspath(before), {}))
+        out = {}
+        for run in range(runs):
+            for name, program, env in variants:
+                tag = f"{name}-{run}"
+                log(f"  repaint {tag}")
+                r = out.setdefault(name, {"hover2": [], "first3": [], "play2": [], "play1": []})
+                h = self.hover_frames(f"hover2-{tag}", 2, program, env)
+                if h:
+                    r["hover2"].append(h["median_ms"])
+                r["first3"].append(self.first_paint(f"first3-{tag}", 3, program, env))
+                if run == 0:
+                    for scale in (1, 2):
+                        f = self.frames_in_play(play_seconds, f"play{scale}-{tag}", program,
+                                                {"TARNEL_UI_SCALE": str(scale), "TARNEL_SCREEN": self.big_screen,
+                                                 **env})
+                        if f:
+                            r[f"play{scale}"].append(f["median_ms"])
+        return out
 
     def gbench(self, name, filt=None, reps=3, extra=()):
         argv = [os.path.join(self.bench, name), "--benchmark_format=json",
@@ -434,7 +513,8 @@ def main():
     ap.add_argument("--idle-seconds", type=int, default=60)
     ap.add_argument("--play-seconds", type=int, default=20)
     ap.add_argument("--before", help="another tarnel binary measured idle beside this one")
-    ap.add_argument("--only", default="startup,idle,frame,benches")
+    ap.add_argument("--only", default="startup,idle,frame,repaint,benches")
+    ap.add_argument("--repaint-runs", type=int, default=3)
     ap.add_argument("--json", help="write every figure here")
     ap.add_argument("--write-baseline", action="store_true")
     args = ap.parse_args()
@@ -442,6 +522,13 @@ def main():
     run = Run(args)
     figures = {}
     try:
+        if "repaint" in only:
+            # Its own large screen first: the table at scale 3 is 3072 x 2304.
+            run.start_xvfb(run.big_screen)
+            log("repaint")
+            figures["repaint"] = run.repaint(args.repaint_runs, args.play_seconds, args.before)
+            figures["frame_bench"] = run.gbench("frame_bench", reps=5)
+            run.display = None
         if "startup" in only or "idle" in only or "frame" in only:
             run.start_xvfb()
         if "startup" in only:
@@ -454,7 +541,8 @@ def main():
         if "frame" in only:
             log("frame cost")
             figures["frame_client"] = run.frames_in_play(args.play_seconds)
-            figures["frame_bench"] = run.gbench("frame_bench", reps=5)
+            if "frame_bench" not in figures:
+                figures["frame_bench"] = run.gbench("frame_bench", reps=5)
         if "benches" in only:
             log("benchmarks")
             figures["gif"] = run.gbench("bench_gif")
@@ -510,6 +598,31 @@ def main():
         rows.append(("play message + whole-table repaint, 1024x768 (frame_bench)",
                      f"{fb.get('BM_RepaintAfterPlayMessage', 0):.2f} ms",
                      f"{fb.get('BM_PlayMessageDispatchOnly', 0) * 1000:.1f} us dispatch only", "", "a few ms"))
+        for label, part, whole, goal in (
+                ("play message + its frame, scale 1 (frame_bench)", "BM_PlayFrame/scale10:10/whole:0",
+                 "BM_PlayFrame/scale10:10/whole:1", "no worse than 0.95 ms"),
+                ("play message + its frame, scale 2 (frame_bench)", "BM_PlayFrame/scale10:20/whole:0",
+                 "BM_PlayFrame/scale10:20/whole:1", "<= 3 ms"),
+                ("hover frame, scale 2 (frame_bench)", "BM_HoverFrame/scale10:20/whole:0",
+                 "BM_HoverFrame/scale10:20/whole:1", "<= 0.25x"),
+                ("first paint, scale 3 (frame_bench)", "BM_FirstPaint/scale10:30", None, "<= 40 ms")):
+            if part in fb:
+                rows.append((label, f"{fb[part]:.2f} ms", f"whole window {fb[whole]:.2f} ms" if whole in fb else "",
+                             fmt_ratio(fb[part], fb[whole]) if whole in fb else "-", goal))
+    rp = figures.get("repaint")
+    if rp:
+        def spread(v):
+            return (f"median {statistics.median(v):.2f} ms ({min(v):.2f}-{max(v):.2f}, {len(v)} runs)"
+                    if v else "-")
+        for key, label, goal in (("hover2", "hover frame, scale 2, Xvfb (median of each run's frames)", "<= 0.25x, <= 1 ms"),
+                                 ("play2", "frames of a game, scale 2, Xvfb", "<= 3 ms"),
+                                 ("play1", "frames of a game, scale 1, Xvfb", "no worse"),
+                                 ("first3", "first paint of the table, scale 3, Xvfb", "<= 40 ms")):
+            a, w = rp.get("after", {}).get(key, []), rp.get("whole", {}).get(key, [])
+            b = rp.get("before", {}).get(key, [])
+            anchor = f"whole frames {spread(w)}" + (f"; before {spread(b)}" if b else "")
+            rows.append((label, spread(a), anchor,
+                         fmt_ratio(statistics.median(a), statistics.median(w)) if a and w else "-", goal))
     g = figures.get("gif")
     if g:
         for pic in ("Card86x118", "Screen1024x768"):
