@@ -7,23 +7,20 @@
 //               [--proxy socks5://[user:pass@]host:port]
 // With --proxy the table reaches the server through that SOCKS5 proxy (the
 // proxy must be able to reach 127.0.0.1).
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "lobby/link/practice.h"
+#include "lobby/link/process.h"
 #include "platform/paths.h"
-#include "server/engine/accounts.h"
 
 namespace {
 
@@ -34,75 +31,6 @@ void OnSignal(int sig) {
 
 bool Executable(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
-}
-
-std::string RandomPassword() {
-  static const char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY34679";
-  unsigned char bytes[12] = {};
-  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (read(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes))
-      std::memset(bytes, 0, sizeof bytes);
-    close(fd);
-  }
-  std::string pw;
-  for (unsigned char b : bytes) pw.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
-  return pw;
-}
-
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    if (stdoutFd >= 0) dup2(stdoutFd, 1);
-    int devnull = open("/dev/null", O_RDONLY);
-    if (devnull >= 0) dup2(devnull, 0);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    std::fprintf(stderr, "tarnel-demo: cannot start %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
-  return pid;
-}
-
-// The server's first line, "listening on HOST:PORT", names its port; 0 when
-// it does not come (the port was taken and the server gave up).
-int ReadPort(int fd) {
-  std::string line;
-  for (int waited = 0; waited < 10000;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) {
-      waited += 100;
-      continue;
-    }
-    char c;
-    if (read(fd, &c, 1) != 1) return 0;
-    if (c != '\n') {
-      line.push_back(c);
-      continue;
-    }
-    auto colon = line.rfind(':');
-    if (line.rfind("listening on ", 0) == 0 && colon != std::string::npos)
-      return std::atoi(line.c_str() + colon + 1);
-    line.clear();
-  }
-  return 0;
-}
-
-int Stop(pid_t pid) {
-  if (pid <= 0) return 0;
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return status;
 }
 
 }  // namespace
@@ -141,54 +69,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  char tmpl[] = "/tmp/tarnel-demo-XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    std::perror("tarnel-demo: mkdtemp");
-    return 1;
-  }
-  const std::string work = tmpl, accounts = work + "/accounts";
-  std::string password = RandomPassword(), error;
-  if (!server::AppendAccount(accounts, "demo", password, &error)) {
+  lobby::CatchStopSignals(OnSignal);
+
+  lobby::PracticeServer server;
+  lobby::PracticeOptions practice;
+  practice.thinkMs = think;
+  practice.seed = seed;
+  practice.turnSeconds = turn;
+  practice.props = props;
+  std::string error;
+  if (!g_signal && !server.Start(serverBin, practice, &error))
     std::fprintf(stderr, "tarnel-demo: %s\n", error.c_str());
-    rmdir(work.c_str());
-    return 1;
-  }
-
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-
-  // Port 0: the server takes a free port and prints it on its first line.
-  pid_t serverPid = -1;
-  int serverOut = -1;
-  int port = 0;
-  int pipeFds[2];
-  if (!g_signal && pipe2(pipeFds, O_CLOEXEC) == 0) {
-    std::vector<std::string> serverArgs = {serverBin, "--listen", "127.0.0.1:0", "--bots", "--bot-chat", "--accounts", accounts,
-                                           "--think-ms", think, "--seed", seed, "--turn-seconds", turn};
-    if (props) serverArgs.push_back("--props");
-    serverPid = Spawn(serverArgs, pipeFds[1]);
-    close(pipeFds[1]);
-    serverOut = pipeFds[0];
-    port = ReadPort(serverOut);
-    if (port == 0) {
-      Stop(serverPid);
-      serverPid = -1;
-      close(serverOut);
-      serverOut = -1;
-    }
-  }
+  const int port = server.Port();
   int exitCode = 1;
-  if (port == 0) {
-    std::fprintf(stderr, "tarnel-demo: the server did not start\n");
-  } else {
+  if (port != 0) {
     std::fprintf(stderr, "tarnel-demo: server on 127.0.0.1:%d with three bots; account \"demo\"\n", port);
     std::vector<std::string> lobbyArgs = {
         lobbyBin,  "--caption", "Quillmere",  "--server", "127.0.0.1:" + std::to_string(port),
-        "--user",  "demo",      "--password", password,   "--room",
+        "--user",  lobby::PracticeServer::kAccount, "--password", server.Password(), "--room",
         "演示房间"};
     if (!proxy.empty()) {
       lobbyArgs.push_back("--proxy");
@@ -197,45 +95,33 @@ int main(int argc, char** argv) {
     if (props) lobbyArgs.push_back("--props");
     lobbyArgs.push_back("--");
     lobbyArgs.push_back(clientBin);
-    pid_t lobbyPid = Spawn(lobbyArgs, -1);
+    lobby::SpawnOptions spawn;
+    spawn.nullInput = true;
+    spawn.program = "tarnel-demo";
+    pid_t lobbyPid = lobby::Spawn(lobbyArgs, spawn);
     bool forwarded = false;
     int status = 0;
-    const std::string serverLog = work + "/server.log";
-    int logFd = open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     for (;;) {
       if (g_signal && !forwarded) {
         kill(lobbyPid, SIGTERM);
         forwarded = true;
       }
       // Keep the server's log flowing (into the work folder) so it never blocks.
-      pollfd p{serverOut, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        char buf[4096];
-        ssize_t r = read(serverOut, buf, sizeof buf);
-        if (r > 0 && logFd >= 0 && write(logFd, buf, r) < 0) {
-        }
-      }
+      pollfd p{server.OutputFd(), POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) server.Drain();
       if (waitpid(lobbyPid, &status, WNOHANG) == lobbyPid) {
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        exitCode = lobby::ExitStatus(status);
         break;
       }
-      int sstatus = 0;
-      if (waitpid(serverPid, &sstatus, WNOHANG) == serverPid) {
+      if (server.Ended()) {
         std::fprintf(stderr, "tarnel-demo: the server stopped; closing the table\n");
-        serverPid = -1;
-        Stop(lobbyPid);
+        lobby::Stop(lobbyPid);
         exitCode = 1;
         break;
       }
     }
-    if (logFd >= 0) close(logFd);
-    unlink(serverLog.c_str());
   }
-  Stop(serverPid);
-  if (serverOut >= 0) close(serverOut);
-  std::fill(password.begin(), password.end(), '\0');
-  unlink(accounts.c_str());
-  rmdir(work.c_str());
+  server.Stop();
   std::fprintf(stderr, "tarnel-demo: stopped (table exit status %d)\n", exitCode);
   return exitCode;
 }

@@ -1,4 +1,6 @@
-// tarnel-lobby: the lobby stand-in.
+// tarnel-lobby: the lobby window, or the lobby stand-in.
+//   tarnel-lobby
+// without arguments opens the lobby window (lobby/window/lobby_window.h).
 //   tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]
 //                [--props] [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]
 // Owns the lobby window C on the lobby link, starts CLIENT [ARGS] with the
@@ -10,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -18,11 +22,20 @@
 #include <string_view>
 #include <vector>
 
+#include "lobby/link/hall_window.h"
 #include "lobby/link/launch.h"
+#include "lobby/link/process.h"
+#include "lobby/window/lobby_window.h"
+#include "lobby/window/settings.h"
+#include "media/resource_data.h"
 #include "platform/args.h"
+#include "platform/automation.h"
 #include "platform/lobby_link.h"
 #include "platform/loop.h"
 #include "platform/paths.h"
+#include "platform/sdl/backend.h"
+#include "platform/sdl/ui_scale.h"
+#include "platform/ui/gif_picture.h"
 
 namespace {
 
@@ -35,7 +48,8 @@ int Usage(const std::string& why) {
   std::fprintf(
       stderr,
       "tarnel-lobby: %s\n"
-      "usage: tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
+      "usage: tarnel-lobby                (the lobby window)\n"
+      "       tarnel-lobby --caption C --server HOST:PORT --user U --password P [--hall]\n"
       "                    [--props] [--room NAME] [--proxy socks5://[user:pass@]host:port] -- CLIENT [ARGS]\n",
       why.c_str());
   return 2;
@@ -48,7 +62,77 @@ void Say(const std::string& line) {
 
 }  // namespace
 
+// The lobby window: the real platform (loop, lobby link, SDL backend,
+// automation endpoint) around one LobbyWindow.
+int RunWindow() {
+  platform::Loop loop;
+  std::string error;
+  const std::string runtime = platform::UserRuntimeFolder();
+  auto link = platform::OpenUnixLobbyLink(loop, runtime, &error);
+  if (!link) {
+    std::fprintf(stderr, "tarnel-lobby: %s: %s\n", runtime.c_str(), error.c_str());
+    return 1;
+  }
+  platform::ui::Desktop desktop;
+  platform::sdl::Backend backend(loop, desktop);
+  if (!backend.Start(&error)) {
+    std::fprintf(stderr, "tarnel-lobby: no display: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string folder = platform::ProgramFolder();
+  // The table's own scale setting, so that the lobby and the table look
+  // alike on a large screen.
+  const platform::ui::Size screen = platform::ScreenSize();
+  const double scale = platform::sdl::ChooseUiScale(folder + "/tarnel.ini", screen);
+  desktop.SetUiScale(scale);
+  // Forms are placed in design pixels: the screen as the window sees it.
+  desktop.SetScreenSize({static_cast<int>(screen.w / scale), static_cast<int>(screen.h / scale)});
+  backend.double_picture = [](const platform::ui::Picture& p) -> platform::ui::PicturePtr {
+    if (p.name.empty()) return nullptr;
+    return platform::ui::LazyGifPicture(media::DesignPicture2x(p.name), -1, p.name);
+  };
+
+  lobby::WindowSetup setup;
+  setup.programFolder = folder;
+  setup.rememberedFile = lobby::RememberedFile();
+  // The lobby's endpoint is TARNEL_AUTOMATION; the table it starts gets
+  // TARNEL_TABLE_AUTOMATION as its own, or none.
+  if (const char* t = std::getenv("TARNEL_TABLE_AUTOMATION")) setup.tableAutomation = t;
+  lobby::LobbyWindow window(loop, desktop, *link, setup);
+  if (!window.Open(&error)) {
+    // Started again from the menu: say so where the person looks.
+    std::fprintf(stderr, "tarnel-lobby: %s\n", error.c_str());
+    platform::sdl::SdlMessageBoxes(&backend, std::getenv("TARNEL_AUTOMATION") != nullptr)
+        .Show("Tarnel", "游戏大厅已经在运行。\nThe lobby is running already.");
+    return 1;
+  }
+  error.clear();
+  std::unique_ptr<platform::Automation> automation = platform::Automation::FromEnvironment(loop, desktop, &error);
+  if (!automation && !error.empty()) std::fprintf(stderr, "tarnel-lobby: automation: %s\n", error.c_str());
+  if (automation)
+    automation->screenshot = [&backend](const platform::ui::Form& form) { return backend.Screenshot(form); };
+
+  window.on_quit = [&loop] { loop.Quit(0); };
+  backend.on_quit = [&] {
+    window.Shutdown();
+    loop.Quit(0);
+  };
+  lobby::CatchStopSignals(OnSignal);
+  platform::Timer signals(loop, nullptr, 100);
+  signals.OnTimer([&] {
+    if (!g_signal) return;
+    window.Shutdown();
+    loop.Quit(0);
+  });
+  signals.SetEnabled(true);
+  window.Show();
+  loop.Run();
+  window.Shutdown();
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 1) return RunWindow();
   std::vector<std::string> args(argv + 1, argv + argc);
   // The password has been copied: other local users must not read it from
   // /proc/PID/cmdline.
@@ -67,21 +151,21 @@ int main(int argc, char** argv) {
   // The table listens under its own caption: the table caption in hall mode,
   // "Tarnel" otherwise.
   const std::string tableWindow = opt->hall ? lobby::TableCaption(*opt) : "Tarnel";
-  auto listener = link->Listen(opt->caption, [&](const platform::WindowMessage& m) {
-    Say("recv " + std::to_string(m.msg) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam));
-    const std::string what = lobby::Describe(m.msg, m.wParam);
-    if (!what.empty()) std::fprintf(stderr, "tarnel-lobby: %s\n", what.c_str());
-    if (uint32_t answer = lobby::AnswerTo(m.msg)) {
-      const bool ok = link->Post(tableWindow, answer, 0, 0);
-      std::fprintf(stderr, "tarnel-lobby: post %u to '%s'%s\n", answer, tableWindow.c_str(),
-                   ok ? "" : " (no such window)");
-    }
-  });
-  if (!listener) {
+  auto hall = lobby::HallWindow::Open(*link, opt->caption, tableWindow);
+  if (!hall) {
     std::fprintf(stderr, "tarnel-lobby: cannot own the window '%s' (is another lobby running?)\n",
                  opt->caption.c_str());
     return 1;
   }
+  hall->on_message = [](const platform::WindowMessage& m) {
+    Say("recv " + std::to_string(m.msg) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam));
+    const std::string what = lobby::Describe(m.msg, m.wParam);
+    if (!what.empty()) std::fprintf(stderr, "tarnel-lobby: %s\n", what.c_str());
+  };
+  hall->on_answer = [&tableWindow](uint32_t answer, bool delivered) {
+    std::fprintf(stderr, "tarnel-lobby: post %u to '%s'%s\n", answer, tableWindow.c_str(),
+                 delivered ? "" : " (no such window)");
+  };
   if (!opt->hall && opt->caption != "Quillmere")
     std::fprintf(stderr,
                  "tarnel-lobby: without --hall the table looks for the lobby \"Quillmere\", not '%s'\n",
@@ -89,30 +173,17 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "tarnel-lobby: window '%s' is up; starting %s with %s\n", opt->caption.c_str(),
                opt->client[0].c_str(), lobby::CommandLineForLog(*opt).c_str());
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  lobby::CatchStopSignals(OnSignal);
 
-  const std::string commandLine = lobby::CommandLine(*opt);
-  pid_t child = fork();
+  std::vector<std::string> clientArgs = opt->client;
+  clientArgs.push_back(lobby::CommandLine(*opt));
+  lobby::SpawnOptions spawn;
+  spawn.searchPath = true;
+  pid_t child = lobby::Spawn(clientArgs, spawn);
+  std::fill(clientArgs.back().begin(), clientArgs.back().end(), '\0');
   if (child < 0) {
     std::perror("tarnel-lobby: fork");
     return 1;
-  }
-  if (child == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> cargv;
-    for (auto& a : opt->client) cargv.push_back(a.data());
-    cargv.push_back(const_cast<char*>(commandLine.c_str()));
-    cargv.push_back(nullptr);
-    execvp(cargv[0], cargv.data());
-    std::fprintf(stderr, "tarnel-lobby: cannot start %s: %s\n", cargv[0], std::strerror(errno));
-    _exit(127);
   }
 
   int exitCode = 0;
@@ -123,9 +194,8 @@ int main(int argc, char** argv) {
       kill(child, SIGTERM);
       forwarded = true;
     }
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) {
-      exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (auto status = lobby::Reap(child)) {
+      exitCode = *status;
       loop.Quit(exitCode);
     }
   });
@@ -149,7 +219,7 @@ int main(int argc, char** argv) {
       uint32_t code = 0, w = 0, l = 0;
       line >> cmd >> code >> w >> l;
       if (cmd == "post" && code != 0) {
-        const bool ok = link->Post(tableWindow, code, w, l);
+        const bool ok = hall->PostToTable(code, w, l);
         std::fprintf(stderr, "tarnel-lobby: post %u %u %u to '%s'%s\n", code, w, l, tableWindow.c_str(),
                      ok ? "" : " (no such window)");
       } else if (!cmd.empty()) {

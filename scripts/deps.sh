@@ -12,7 +12,7 @@ packages=(
   libcurl4-openssl-dev
   libgif-dev
   python3 python3-pil fonts-dejavu-core fonts-dejavu-extra
-  xvfb openbox xdotool x11-utils
+  xvfb openbox xdotool x11-utils imagemagick
   strace
   espeak-ng
   microsocks dante-server

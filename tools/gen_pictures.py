@@ -1409,7 +1409,27 @@ def build(root):
     out.design("huifu", dialog_background(240, 220, "快捷语"))
     for i, st in enumerate(("normal", "hover")):
         out.design("DialogClose%d" % (i + 1), draw_frame_button("close", st))
+
+    # The lobby window (tarnel-lobby without --server): a dialog body with
+    # its title, a rule between the practice row and the join rows, and its
+    # two buttons normal, hover and dimmed (while a table runs).
+    out.design("Lobby", draw_lobby_background(LOBBY_W, LOBBY_H))
+    for name, label in (("LobbyPractice", "练习"), ("LobbyJoin", "加入")):
+        for i, st in enumerate(("normal", "hover", "dimmed"), start=1):
+            out.design("%s%d" % (name, i), draw_button(96, 32, label, st, PANEL))
     return out
+
+
+# The lobby window's size and the top of the rule between its two parts
+# (lobby/window/lobby_window.cpp places its widgets on these).
+LOBBY_W, LOBBY_H, LOBBY_RULE = 380, 420, 106
+
+
+def draw_lobby_background(w, h):
+    im = dialog_background(w, h, "Tarnel 游戏大厅")
+    prect(im, 16, LOBBY_RULE, w - 17, LOBBY_RULE, fill=GOLD_DARK)
+    prect(im, 16, LOBBY_RULE + 1, w - 17, LOBBY_RULE + 1, fill=(255, 252, 240))
+    return im
 
 
 def main():

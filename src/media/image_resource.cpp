@@ -1,10 +1,9 @@
 #include "media/image_resource.h"
 
-#include <cstring>
 #include <utility>
 
 #include "media/resource_data.h"
-#include "platform/gif.h"
+#include "platform/ui/gif_picture.h"
 #include "platform/ui/widgets.h"
 
 namespace media {
@@ -47,22 +46,9 @@ namespace {
 
 // The program's own pictures are decoded when first drawn (most of the
 // dialogs' pictures are never shown in a sitting) from the embedded data,
-// which lives as long as the program; the size comes from the header's
-// logical screen, the canvas the decoder fills.
+// which lives as long as the program.
 platform::ui::PicturePtr Decode(std::span<const uint8_t> bytes, int id, std::string name) {
-  if (bytes.size() < 10 || (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0))
-    return nullptr;
-  const int width = bytes[6] | (bytes[7] << 8), height = bytes[8] | (bytes[9] << 8);
-  return platform::ui::Picture::Lazy(
-      width, height,
-      [bytes]() -> std::vector<uint8_t> {
-        platform::gif::Options options;
-        options.firstFrameOnly = true;
-        auto gif = platform::gif::Decode(bytes, options);
-        if (!gif || gif->frames.empty()) return {};
-        return std::move(gif->frames.front().rgba);
-      },
-      id, std::move(name));
+  return platform::ui::LazyGifPicture(bytes, id, std::move(name));
 }
 
 }  // namespace

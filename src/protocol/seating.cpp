@@ -220,7 +220,10 @@ void LoginReply(Client& c, const Msg& msg) {
       c, 0,
       msg[15] == 2 ? "启动游戏失败，请重新在大厅就座后进入游戏！" : "验证错误，请重新在大厅就座后进入游戏！");
   session::RestoreHall(c);
-  platform::EndProgram(0);
+  // The table's window ends with it, so the lobby learns the reason from the
+  // exit status: 4 the game could not be started (the account is seated
+  // already, or no seat is free), 3 the verification failed.
+  platform::EndProgram(msg[15] == 2 ? kExitNoSeat : kExitLoginRefused);
 }
 
 // Type 16, table notice: byte 15 kind; end-of-game notice: byte 11 shuffle,

@@ -6,6 +6,12 @@
 
 namespace protocol {
 
+// The program's exit status when its login is refused (the lobby shows the
+// reason): the verification failed (wrong account or password), or the game
+// could not be started (the account is seated already, or no seat is free).
+inline constexpr int kExitLoginRefused = 3;
+inline constexpr int kExitNoSeat = 4;
+
 void LoginReply(state::Client& c, const Msg& msg);       // type 18
 void TableNotice(state::Client& c, const Msg& msg);      // type 16
 void PlayerInfo(state::Client& c, const Msg& msg);       // type 20

@@ -77,14 +77,16 @@ TEST_F(SeatingTest, RefusedLoginTellsTheLobbyAndEnds) {
   struct Case {
     uint8_t verdict;
     const char* line;
+    int status;  // what the lobby window tells the player from
   };
-  for (const Case& k : {Case{2, "启动游戏失败，请重新在大厅就座后进入游戏！"},
-                        Case{0, "验证错误，请重新在大厅就座后进入游戏！"},
-                        Case{7, "验证错误，请重新在大厅就座后进入游戏！"}}) {
+  for (const Case& k : {Case{2, "启动游戏失败，请重新在大厅就座后进入游戏！", protocol::kExitNoSeat},
+                        Case{0, "验证错误，请重新在大厅就座后进入游戏！", protocol::kExitLoginRefused},
+                        Case{3, "验证错误，请重新在大厅就座后进入游戏！", protocol::kExitLoginRefused},
+                        Case{7, "验证错误，请重新在大厅就座后进入游戏！", protocol::kExitLoginRefused}}) {
     TestClient fresh;
     fresh.StartConnected();
     fresh.lobby.posted.clear();
-    EXPECT_EQ(fresh.Catch([&] { protocol::Dispatch(fresh.c(), LoginReply(k.verdict)); }), 0);
+    EXPECT_EQ(fresh.Catch([&] { protocol::Dispatch(fresh.c(), LoginReply(k.verdict)); }), k.status);
     EXPECT_EQ(fresh.HallCodes(), std::vector<uint32_t>{session::kHallReconnect});
     EXPECT_EQ(fresh.HallCommands(), std::vector<uint32_t>{platform::SC_RESTORE});
     EXPECT_EQ(fresh.c().MainForm.Sysmsg[0]->Items(), std::vector<std::string>{k.line});
