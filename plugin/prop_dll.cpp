@@ -259,6 +259,13 @@ int32_t CheckSendBuff(void* h, int16_t* n) {
   return 0;
 }
 
+// Items are queued only inside the table's calls: the poll has work exactly
+// while the queue holds some.
+int32_t WantsTick(void* h, int32_t* wants) {
+  *wants = P(h)->queue.empty() ? 0 : 1;
+  return 0;
+}
+
 int32_t GetSendBuff(void* h, TarnelPropSendItem* out) {
   return Guard([&]() -> int32_t {
     PropDll& d = *P(h);
@@ -399,5 +406,6 @@ extern "C" __attribute__((visibility("default"))) int32_t TarnelPropCreate(uint3
   out->UpdataMyProp = UpdataMyProp;
   out->InitExit = InitExit;
   out->Release = Release;
+  out->WantsTick = WantsTick;
   return 0;
 }

@@ -6,6 +6,7 @@
 // ends.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
   media::PictureCache pictures;
   // Opened by the start-up; outlives the client.
   platform::sdl::SdlSoundDevice sound;
+  // Closed while nothing plays, so that its thread stops waking.
+  sound.SleepWhenSilent(loop);
 
   state::Services services;
   services.loop = &loop;
@@ -107,6 +110,8 @@ int main(int argc, char** argv) {
   if (!filesError.empty())
     std::fprintf(stderr, "tarnel: %s: the records of this sitting are kept in memory only\n", filesError.c_str());
   services.runtimeFolder = runtime;
+  // For comparing runs: the main tick every 50 ms whether or not it has work.
+  if (const char* always = std::getenv("TARNEL_TICK_ALWAYS")) services.tickAlwaysOn = std::string(always) == "1";
 
   int status = 0;
   {

@@ -111,8 +111,41 @@ void Loop::Arm(Timer* t) {
 }
 
 void Loop::Disarm(Timer* t) {
+  t->sleeping_ = false;
   auto& a = impl_->armed;
   a.erase(std::remove(a.begin(), a.end(), t), a.end());
+}
+
+bool Loop::MaySleep(Timer* t) {
+  // Posted work runs before the next deadline, and may need the timer.
+  t->sleeping_ = t->idle_ && t->skip_ && impl_->posted.empty() && t->idle_();
+  return t->sleeping_;
+}
+
+const Timer* Loop::NextDeadline() {
+  const Timer* earliest = nullptr;
+  for (Timer* t : impl_->armed) {
+    if (MaySleep(t)) continue;
+    if (!earliest || t->due_ < earliest->due_) earliest = t;
+  }
+  return earliest;
+}
+
+void Loop::CatchUp() {
+  const int64_t now = Now();
+  for (size_t i = 0; i < impl_->armed.size(); ++i) {
+    Timer* t = impl_->armed[i];
+    if (!t->sleeping_) continue;
+    t->sleeping_ = false;
+    if (t->due_ >= now) continue;
+    // Every period due before now; one due exactly now fires as usual.
+    const int64_t n = (now - t->due_ + t->interval_ - 1) / t->interval_;
+    t->due_ += n * t->interval_;
+    // As if it had fired last: after everything armed before it.
+    t->serial_ = ++impl_->nextSerial;
+    auto skip = t->skip_;
+    skip(n);
+  }
 }
 
 int Loop::Watch(int fd, WatchEvents events, std::function<void(WatchEvents ready)> fn) {
@@ -157,6 +190,13 @@ void Loop::FireDue(int64_t now) {
     // the timer late, never fire twice for one period.
     next->due_ = Now() + next->interval_;
     next->serial_ = ++impl_->nextSerial;
+    if (next->idle_ && next->skip_ && next->idle_()) {
+      // Due while the loop is awake anyway: counted like a period slept through.
+      auto skip = next->skip_;
+      skip(1);
+      if (!virtual_) return;
+      continue;
+    }
     // A copy: the handler may replace its own handler or destroy the timer.
     auto handler = next->handler_;
     if (handler) handler();
@@ -165,6 +205,8 @@ void Loop::FireDue(int64_t now) {
 }
 
 void Loop::RunOnce(int maxWaitMs) {
+  // Periods passed over in a virtual jump.
+  CatchUp();
   // Work posted so far; what handlers post now waits for the next iteration.
   std::deque<std::function<void()>> work;
   work.swap(impl_->posted);
@@ -186,6 +228,7 @@ void Loop::RunOnce(int maxWaitMs) {
   if (timeout != 0) {
     int64_t now = Now();
     for (Timer* t : impl_->armed) {
+      if (MaySleep(t)) continue;
       int64_t wait = std::max<int64_t>(0, t->due_ - now);
       if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
     }
@@ -219,6 +262,8 @@ void Loop::RunOnce(int maxWaitMs) {
     n = poll(fds.data(), fds.size(), timeout);
     if (n < 0 && errno != EINTR) n = 0;
   }
+  // Periods passed over while waiting, before anything woken runs.
+  CatchUp();
   for (size_t i = 0; n > 0 && i < ids.size(); ++i) {
     if (fds[i].revents == 0) continue;
     auto it = impl_->watches.find(ids[i]);
@@ -271,10 +316,7 @@ void Loop::Advance(int64_t ms) {
     // on to the earliest deadline within the step. A handler's nested
     // Advance may already have moved time further.
     RunOnce(0);
-    const Timer* earliest = nullptr;
-    for (const Timer* t : impl_->armed) {
-      if (!earliest || t->due_ < earliest->due_) earliest = t;
-    }
+    const Timer* earliest = NextDeadline();
     if (!earliest || earliest->due_ > target) break;
     impl_->virtualNow = std::max(impl_->virtualNow, earliest->due_);
   }
@@ -293,10 +335,7 @@ int Loop::Run() {
     // Virtual time jumps from one deadline to the next.
     RunOnce(0);
     if (quit_) break;
-    const Timer* earliest = nullptr;
-    for (const Timer* t : impl_->armed) {
-      if (!earliest || t->due_ < earliest->due_) earliest = t;
-    }
+    const Timer* earliest = NextDeadline();
     if (!earliest) {
       if (impl_->posted.empty()) break;  // nothing can happen any more
       continue;

@@ -33,6 +33,20 @@ class Timer {
   void SetEnabled(bool on);
   void OnTimer(std::function<void()> handler) { handler_ = std::move(handler); }
 
+  // A periodic timer whose handler, in some states, would change nothing
+  // but what `skip` can account for. While `idle()` answers true (and no
+  // work is posted) the loop does not wake for the timer; when the loop next
+  // wakes for anything else, before any handler runs, the periods it passed
+  // over are handed to `skip(n)` and the timer goes on on the phase it would
+  // have had. A firing that comes due while the loop is awake anyway is
+  // handed to `skip(1)` in the same way while `idle()` holds.
+  // `idle()` must depend only on state that handlers change, so that it
+  // stays true until one runs. Empty functions: the timer always wakes.
+  void SkipWhileIdle(std::function<bool()> idle, std::function<void(int64_t periods)> skip) {
+    idle_ = std::move(idle);
+    skip_ = std::move(skip);
+  }
+
  private:
   friend class Loop;
   Loop& loop_;
@@ -41,6 +55,9 @@ class Timer {
   bool enabled_ = false;
   int64_t due_ = 0;      // absolute loop time of the next firing
   uint64_t serial_ = 0;  // tie-break: equal deadlines fire in enabling order
+  std::function<bool()> idle_;
+  std::function<void(int64_t)> skip_;
+  bool sleeping_ = false;  // the loop's last wait did not count on this timer
 };
 
 // Something besides file descriptors that can wake the loop (the SDL backend).
@@ -120,6 +137,12 @@ class Loop {
   void Disarm(Timer* t);
   void FireDue(int64_t now);
   int64_t Now() const;
+  // Whether the coming wait may pass over `t`; notes the answer on it.
+  bool MaySleep(Timer* t);
+  // The earliest deadline the coming wait must keep (virtual clock), or null.
+  const Timer* NextDeadline();
+  // Hands the periods sleeping timers passed over to their skip functions.
+  void CatchUp();
 
   std::unique_ptr<Impl> impl_;
   bool virtual_ = false;

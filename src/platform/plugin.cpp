@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,6 +73,12 @@ class DlPropPlugin final : public PropPlugin {
     int32_t ok = 0;
     if (Invoke(m_.SetUserinfo, &user, &ok) != 0) return std::nullopt;
     return ok != 0;
+  }
+
+  bool WantsTick() override {
+    if (!m_.WantsTick) return true;
+    int32_t wants = 1;
+    return Invoke(m_.WantsTick, &wants) != 0 || wants != 0;
   }
 
   std::optional<int16_t> CheckSendBuff() override {
@@ -231,7 +238,11 @@ std::unique_ptr<PropPlugin> LoadPropPlugin(const std::string& path, std::string*
     if (retry) *retry = true;
     return refuse("factory failed");
   }
-  if (m.abiVersion != TARNEL_PROP_ABI_VERSION || m.size != sizeof(TarnelPropMethods)) {
+  // A table without the optional WantsTick at its end is the same interface.
+  constexpr uint32_t kWithoutWantsTick = offsetof(TarnelPropMethods, WantsTick);
+  if (m.size == kWithoutWantsTick) m.WantsTick = nullptr;
+  if (m.abiVersion != TARNEL_PROP_ABI_VERSION ||
+      (m.size != sizeof(TarnelPropMethods) && m.size != kWithoutWantsTick)) {
     // With another layout even Release cannot be trusted: leave the object.
     dlclose(lib);
     return refuse("interface version differs");

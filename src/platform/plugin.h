@@ -75,6 +75,10 @@ class PropPlugin {
   virtual std::optional<bool> GetBaoInfo(PropChestLayout& layout) = 0;
   virtual std::optional<bool> SetUserinfo(const PropUserArgs& user) = 0;
   virtual std::optional<int16_t> CheckSendBuff() = 0;
+  // Whether the plug-in needs the main tick's poll of its send buffer now
+  // (items queued, work of its own under way). One that cannot tell is
+  // polled on every tick.
+  virtual bool WantsTick() { return true; }
   // Fills `item` in place (picture passed back, kind preset to -1 by the
   // caller). false when the call failed; `item` is then unchanged.
   virtual bool GetSendBuff(PropSendItem& item) = 0;

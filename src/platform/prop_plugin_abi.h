@@ -117,6 +117,12 @@ typedef struct TarnelPropMethods {
 
   /* Frees the object; the table calls it once, last. */
   void (*Release)(void* h);
+  /* Optional, added later: a plug-in whose table ends before it (size) lacks
+   * it. *wants not 0 while the plug-in needs the table's poll of its send
+   * buffer (CheckSendBuff every main tick): items queued, or work of its own
+   * under way. While it answers 0 the table may let its tick sleep. Without
+   * it, the plug-in is polled on every tick. */
+  int32_t (*WantsTick)(void* h, int32_t* wants);
 } TarnelPropMethods;
 
 /* The factory: fills *out for the given ABI version; 0 on success. */

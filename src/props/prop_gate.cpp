@@ -223,6 +223,12 @@ void ReleaseStep(Client& c) {
   ShowAndNext(c);
 }
 
+bool WantsTick(const Client& c) {
+  if (!c.props.g_bPropReady) return false;
+  if (c.g_bResultPending || c.props.countdownRunning) return true;
+  return Active(c) && c.props.plugin && c.props.plugin->WantsTick();
+}
+
 void ChestCountdownStep(Client& c) {
   Shielded([&] { CountdownStep(c); });
 }

@@ -68,5 +68,8 @@ void SettlementRelease(state::Client& c);
 void ShowAndNext(state::Client& c);
 // Main tick step 12: one step of the chest countdown (chest_show).
 void ChestCountdownStep(state::Client& c);
+// Whether steps 10-12 would act on a tick now: the plug-in wants its poll,
+// a settlement waits for release, or the chest countdown runs.
+bool WantsTick(const state::Client& c);
 
 }  // namespace props

@@ -1,5 +1,6 @@
 #include "run/tick.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "dialogs/reconnect_dialog.h"
@@ -222,6 +223,47 @@ void TimerBong_Timer(Client& c) {
   props::PollSendBuff(c);                                                      // 10.
   props::SettlementRelease(c);                                                 // 11.
   if (c.props.g_bPropReady) props::ChestCountdownStep(c);                      // 12.
+}
+
+bool TickIdle(const Client& c) {
+  // Steps 2-9 in order; each line names what would make its step act.
+  if (c.Send_Flag) return false;  // the send step clears the flag itself
+  if (c.Recv_Flag && (c.g_bInGame || session::RecvHeld(c) >= protocol::kMsgLen)) return false;
+  if (c.Login_Flag || c.Blink_Flag) return false;
+  if (c.g_bSeated && (c.g_bCallClock || c.Clock_Flag || c.Ready_Flag)) return false;
+  if (c.Disconnect_Flag && c.Winsock1.State() != platform::kSockConnected) return false;
+  return !props::WantsTick(c);  // 10-12
+}
+
+void SkipIdleTicks(Client& c, int64_t n) {
+  if (n <= 0) return;
+  c.ticksSkipped += n;
+  // Counters reach their threshold and start again at 0; the two clock
+  // counters whose flag is up while not seated climb to the top and stay.
+  // Counter 4 has no step.
+  struct Step {
+    int k, threshold;
+    bool climbs;
+  };
+  const Step steps[] = {{0, kSendTicks, false},  {1, kRecvTicks, false},
+                        {2, kLoginTicks, false}, {3, kBlinkTicks, false},
+                        {6, kClockTicks, c.Clock_Flag}, {7, kReadyTicks, c.Ready_Flag},
+                        {5, kWatchTicks, false}};
+  auto climb = [](int16_t& v, int64_t by) {
+    v = static_cast<int16_t>(std::min<int64_t>(INT16_MAX, v + by));
+  };
+  climb(c.tickCount[4], n);
+  for (const Step& s : steps) {
+    int16_t& v = c.tickCount[s.k];
+    if (s.climbs || (v < s.threshold && v + n < s.threshold)) {
+      climb(v, n);
+      continue;
+    }
+    // The first tick that reaches the threshold sets 0; from there the
+    // counter goes round 0 .. threshold-1.
+    const int64_t toReset = std::max<int64_t>(1, s.threshold - v);
+    v = static_cast<int16_t>((n - toReset) % s.threshold);
+  }
 }
 
 }  // namespace run

@@ -25,6 +25,15 @@ inline constexpr int kIdleLimit = 5000;
 
 void TimerBong_Timer(Client& c);
 
+// True when a tick now would change nothing but its counters: no message to
+// send or take, no login, blink, clock, lost connection to notice, game to
+// watch for silence, nor plug-in step. It stays true until a handler other
+// than the tick changes the state it reads.
+bool TickIdle(const Client& c);
+// The counters after `n` ticks run in a state where TickIdle holds: exactly
+// what those ticks would have left.
+void SkipIdleTicks(Client& c, int64_t n);
+
 // Colours of the clock digits.
 inline constexpr uint32_t kClockRed = 255;
 inline constexpr uint32_t kClockGreen = 65280;

@@ -35,6 +35,9 @@ Client::Client(state::Services s)
     desktop.Register(*f);
 
   MainForm.TimerBong.OnTimer([this] { run::TimerBong_Timer(*this); });
+  if (!services.tickAlwaysOn)
+    MainForm.TimerBong.SkipWhileIdle([this] { return run::TickIdle(*this); },
+                                     [this](int64_t n) { run::SkipIdleTicks(*this, n); });
   MainForm.TimerKeepAlive.OnTimer([this] { session::TimerKeepAlive_Timer(*this); });
   MainForm.TimerShuffle.OnTimer([this] {
     MainForm.LblShuffle->SetCaption(kShuffleTexts[tableUi.shuffleStep]);

@@ -62,6 +62,10 @@ struct Services {
   std::string runtimeFolder;
   // Screen size in pixels (TARNEL_SCREEN, the display, or 1024 x 768).
   platform::ui::Size screen{1024, 768};
+  // The main tick runs every 50 ms even when none of its steps has anything
+  // to do (TARNEL_TICK_ALWAYS=1); otherwise the loop sleeps through such
+  // ticks and catches their counters up.
+  bool tickAlwaysOn = false;
 };
 
 // One held card (from the card model): the server's code and the index of
@@ -331,6 +335,8 @@ struct Client {
   bool Clock_Flag = false;
   bool Ready_Flag = false;
   std::array<int16_t, 8> tickCount{};
+  // Main ticks the loop slept through (their counters caught up instead).
+  int64_t ticksSkipped = 0;
 
   // ---- Table state -------------------------------------------------------------
   bool g_bReady = false;

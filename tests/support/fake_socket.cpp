@@ -39,6 +39,7 @@ void FakeSocket::Connect() {
 bool FakeSocket::SendData(std::span<const uint8_t> bytes) {
   if (state_ != kSockConnected && state_ != kSockClosing) return false;
   sent_.insert(sent_.end(), bytes.begin(), bytes.end());
+  writes.push_back({loop_.TickCount(), {bytes.begin(), bytes.end()}});
   return true;
 }
 

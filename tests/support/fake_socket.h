@@ -48,6 +48,14 @@ class FakeSocket final : public Socket {
   std::vector<uint8_t> TakeSent() { return std::exchange(sent_, {}); }
   const std::vector<uint8_t>& Sent() const { return sent_; }
 
+  // Every write, with the loop's time it was made at.
+  struct Write {
+    int64_t at;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Write&) const = default;
+  };
+  std::vector<Write> writes;
+
   // Each Connect() with the address it used.
   std::vector<std::pair<std::string, int>> connects;
   int closeCalls = 0;

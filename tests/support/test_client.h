@@ -74,7 +74,7 @@ class TempFolder {
 
 class TestClient {
  public:
-  explicit TestClient(platform::ui::Size screen = {1024, 768}) {
+  explicit TestClient(platform::ui::Size screen = {1024, 768}, bool tickAlwaysOn = false) {
     lobby.windows.insert(kLobby);
     state::Services s;
     s.loop = loop.get();
@@ -87,6 +87,7 @@ class TestClient {
     s.files = platform::ProgramFiles::BesideProgram(folder.Path());
     s.runtimeFolder = folder.Path();
     s.screen = screen;
+    s.tickAlwaysOn = tickAlwaysOn;
     client = std::make_unique<state::Client>(std::move(s));
   }
 

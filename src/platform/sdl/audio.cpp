@@ -55,6 +55,14 @@ bool SdlSoundDevice::FinishOpen() {
 bool SdlSoundDevice::OpenNow() {
   if (device_ != 0) return true;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!OpenDevice()) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  return true;
+}
+
+bool SdlSoundDevice::OpenDevice() {
   SDL_AudioSpec want{};
   want.freq = kWantFrequency;
   want.format = AUDIO_F32SYS;
@@ -67,22 +75,65 @@ bool SdlSoundDevice::OpenNow() {
   // own, so SDL does not resample a second time behind the channel.
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
       nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (id == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
+  if (id == 0) return false;
+  // Woken on another device (the default output changed while asleep):
+  // the kept sounds are at the old rate.
+  if (frequency_ != 0 && (have.freq != frequency_ || have.channels != channels_)) cache_.clear();
   device_ = id;
   frequency_ = have.freq;
   channels_ = have.channels;
   SDL_PauseAudioDevice(id, 0);
+  quietChecks_ = 0;
+  if (silenceTimer_) silenceTimer_->SetEnabled(true);
   return true;
 }
 
-void SdlSoundDevice::Close() {
+void SdlSoundDevice::SleepWhenSilent(Loop& loop, int checkMs) {
+  silenceTimer_ = std::make_unique<Timer>(loop, [this] { CheckSilence(); }, checkMs);
+  if (device_ != 0) silenceTimer_->SetEnabled(true);
+}
+
+void SdlSoundDevice::CheckSilence() {
+  const uint64_t silent = silentAt_.load(std::memory_order_acquire);
+  // A block after the latest request, with nothing in it.
+  if (device_ == 0 || silent != ((uint64_t{serial_} << 1) | 1)) {
+    quietChecks_ = 0;
+    return;
+  }
+  if (++quietChecks_ >= 2) Sleep();
+}
+
+void SdlSoundDevice::Sleep() {
   if (device_ == 0) return;
-  // Joins the audio thread: nothing reads the cached sounds after this.
+  // Joins the audio thread: the callback's side is ours until Wake.
   SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  asleep_ = true;
+  if (silenceTimer_) silenceTimer_->SetEnabled(false);
+  current_ = nullptr;
+  stopped_ = true;
+  playing_ = nullptr;
+  playingSerial_ = serial_;
+  position_ = 0;
+  silentAt_.store(0, std::memory_order_relaxed);
+  Publish();
+}
+
+bool SdlSoundDevice::Wake() {
+  asleep_ = false;
+  if (OpenDevice()) return true;
+  // No device any more: the channel is absent from now on.
+  Close();
+  return false;
+}
+
+void SdlSoundDevice::Close() {
+  if (device_ == 0 && !asleep_) return;
+  // Joins the audio thread: nothing reads the cached sounds after this.
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  asleep_ = false;
+  if (silenceTimer_) silenceTimer_->SetEnabled(false);
   device_ = 0;
   frequency_ = channels_ = 0;
   current_ = nullptr;
@@ -151,6 +202,7 @@ SoundResult SdlSoundDevice::Play(const std::string& path, bool loop) {
     gain_ = 1.0f;
     return SoundResult::kDone;
   }
+  if (asleep_) return PlayWaking(path, loop);
   if (device_ == 0) return SoundResult::kDone;
   if (Lost()) return SoundResult::kFailed;
   // The old sound goes whether or not the new one can be read.
@@ -160,6 +212,26 @@ SoundResult SdlSoundDevice::Play(const std::string& path, bool loop) {
   gain_ = 1.0f;
   ++serial_;
   Publish();
+  return current_ ? SoundResult::kDone : SoundResult::kSkipped;
+}
+
+SoundResult SdlSoundDevice::PlayWaking(const std::string& path, bool loop) {
+  // Published before the device opens: its first block starts the sound.
+  current_ = Load(path);
+  loop_ = loop;
+  stopped_ = current_ == nullptr;
+  gain_ = 1.0f;
+  ++serial_;
+  Publish();
+  if (!current_) return SoundResult::kSkipped;  // nothing to play: stays asleep
+  if (!Wake()) return SoundResult::kFailed;
+  if (cache_.empty()) {
+    // Another rate: converted again, and started again.
+    current_ = Load(path);
+    stopped_ = current_ == nullptr;
+    ++serial_;
+    Publish();
+  }
   return current_ ? SoundResult::kDone : SoundResult::kSkipped;
 }
 
@@ -234,6 +306,7 @@ void SdlSoundDevice::Mix(float* out, int frames) {
       playingGain_ = gain;
     }
   }
+  const uint64_t silentMark = playing_ ? 0 : (uint64_t{playingSerial_} << 1) | 1;
   const size_t channels = static_cast<size_t>(channels_);
   size_t at = 0;  // frames of this block filled
   while (playing_ && at < static_cast<size_t>(frames)) {
@@ -260,6 +333,7 @@ void SdlSoundDevice::Mix(float* out, int frames) {
     position_ += n;
   }
   frames_.fetch_add(static_cast<uint64_t>(frames), std::memory_order_release);
+  silentAt_.store(silentMark, std::memory_order_release);
 }
 
 }  // namespace platform::sdl

@@ -7,6 +7,12 @@
 // float stereo, since the table's sounds arrive over a sitting and are all
 // kept.
 //
+// While nothing plays the device can be closed (SleepWhenSilent): SDL's
+// audio thread asks for a block every 10.7 ms even for silence, paused or
+// not, and only closing the device stops it. The channel stays present; the
+// next Play opens the device again and its first block carries the sound's
+// first sample.
+//
 // The main loop never waits on the device: it publishes the channel's state
 // (sound, loop, start serial, gain) through a sequence counter, and the
 // audio callback, which never blocks either, picks up a consistent copy at
@@ -20,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/loop.h"
 #include "platform/sound.h"
 
 namespace platform::sdl {
@@ -32,7 +39,7 @@ class SdlSoundDevice final : public SoundDevice {
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
   bool Open() override;
-  bool IsOpen() const override { return device_ != 0; }
+  bool IsOpen() const override { return device_ != 0 || asleep_; }
   // From now on Open() only notes the request and answers true; the channel
   // keeps what is asked of it (the sound, looping, volume) until
   // FinishOpen() opens the device and starts it. Starting SDL audio costs
@@ -48,6 +55,16 @@ class SdlSoundDevice final : public SoundDevice {
   SoundResult Stop() override;
   // Closes the device (the channel is absent afterwards).
   void Close();
+
+  // From now on the device closes once it has been silent at two checks
+  // `checkMs` apart (nothing played between them, so the device's own
+  // buffers have long run out: no sound is cut short), and Play opens it
+  // again. The loop must outlive the device.
+  void SleepWhenSilent(Loop& loop, int checkMs = 1000);
+  // Closes the device now, keeping the channel, its rate and the kept
+  // sounds; the next Play opens it again (the idle check, the benchmark).
+  void Sleep();
+  bool Asleep() const { return asleep_; }
 
   // What the device gave: frames per second and channels (0 when closed).
   int Frequency() const { return frequency_; }
@@ -85,11 +102,21 @@ class SdlSoundDevice final : public SoundDevice {
   bool Lost();
   void Publish();
   bool OpenNow();
+  // SDL_OpenAudioDevice at the channel's format; starts the timer of
+  // SleepWhenSilent.
+  bool OpenDevice();
+  bool Wake();
+  SoundResult PlayWaking(const std::string& path, bool loop);
+  void CheckSilence();
 
   uint32_t device_ = 0;
   int frequency_ = 0;
   int channels_ = 0;
   std::map<std::string, std::unique_ptr<Sound>> cache_;
+  // Closed while silent; the channel is still there.
+  bool asleep_ = false;
+  std::unique_ptr<Timer> silenceTimer_;
+  int quietChecks_ = 0;
 
   // Main-loop side of the channel.
   const Sound* current_ = nullptr;
@@ -120,6 +147,9 @@ class SdlSoundDevice final : public SoundDevice {
   std::atomic<uint64_t> startedAt_{0};
   std::atomic<uint64_t> startedFrame_{0};
   std::atomic<uint64_t> frames_{0};
+  // (serial << 1) | 1 after a block written wholly silent with that serial
+  // taken up; 0 after a block with sound.
+  std::atomic<uint64_t> silentAt_{0};
 };
 
 }  // namespace platform::sdl

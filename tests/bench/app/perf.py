@@ -308,11 +308,23 @@ class Run:
 
     def idle(self, seconds, before=None):
         server, port = self.start_server()
-        clients = {"client": self.start_client(port, "xvfb", "idle")}
+        # SDL's dummy audio driver: a device that opens everywhere, with the
+        # thread a real one has.
+        sound = {"SDL_AUDIODRIVER": "dummy"}
+        clients = {"client": self.start_client(port, "xvfb", "idle", extra_env=sound)}
         if before:
-            clients["before"] = self.start_client(port, "xvfb", "idle-before", program=before)
+            clients["before"] = self.start_client(port, "xvfb", "idle-before", program=before, extra_env=sound)
         for name, (_, _, automation) in clients.items():
             self.wait_seated(automation)
+            # Nothing plays: the music off in the settings window (the
+            # sound device stays open, as on a desktop with sound).
+            if self.automation(automation, {"cmd": "state"}).get("g_bMusic"):
+                for form, widget in (("MainForm", "AnNiu(3)"), ("VosSet", "Command2(0)"), ("VosSet", "Command1(0)")):
+                    r = self.automation(automation, {"cmd": "click", "form": form, "widget": widget})
+                    if not r.get("ok"):
+                        raise SystemExit(f"perf: music switch: {form}.{widget}: {r}")
+            if self.automation(automation, {"cmd": "state"}).get("g_bMusic"):
+                raise SystemExit("perf: the music is still on")
         pids = {name: self.t0(tag)[1] for name, tag in (("client", "idle"), ("before", "idle-before"))
                 if name in clients}
         anchor, frames = self.start_anchor("xvfb", "idle-anchor")
@@ -341,9 +353,19 @@ class Run:
             ns = self.cpu_ns(p) - ns0[n]
             out.setdefault(n, {}).update({"stat_pct": 100.0 * ticks / CLK_TCK / wall,
                                           "sched_pct": 100.0 * ns / 1e9 / wall})
+        for n, p in pids.items():
+            out[n]["wakeups_per_s"] = self.wakeup_rate(p, 20)
         if shutil.which("strace"):
             for n, p in pids.items():
-                out[n]["syscalls_per_s"] = self.strace_rate(p, 10)
+                out[n]["syscalls_per_s"] = self.strace_rate(p, 20)
+        # The table minimised (behind the lobby).
+        for name, (_, _, automation) in clients.items():
+            self.automation(automation, {"cmd": "window", "form": "MainForm", "action": "minimize"})
+        time.sleep(2)
+        for n in clients:
+            out[n]["minimised_wakeups_per_s"] = self.wakeup_rate(pids[n], 20)
+            if shutil.which("strace"):
+                out[n]["minimised_syscalls_per_s"] = self.strace_rate(pids[n], 20)
         self.stop(anchor)
         self.stop(ticker)
         for lobby, _, _ in clients.values():
@@ -351,6 +373,30 @@ class Run:
         self.stop(server)
         out["seconds"] = seconds
         return out
+
+    @staticmethod
+    def switches(pid):
+        """Context switches of every thread, by thread name: each voluntary
+        one is a sleep, so a wake-up after it."""
+        out = {}
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{tid}/status") as f:
+                    st = dict(line.split(":", 1) for line in f if ":" in line)
+                out[tid] = (st["Name"].strip(), int(st["voluntary_ctxt_switches"]) +
+                            int(st["nonvoluntary_ctxt_switches"]))
+            except OSError:
+                pass
+        return out
+
+    def wakeup_rate(self, pid, seconds):
+        before = self.switches(pid)
+        time.sleep(seconds)
+        after = self.switches(pid)
+        per = {}
+        for tid, (name, n) in after.items():
+            per[f"{name}/{tid}"] = (n - before.get(tid, (name, 0))[1]) / seconds
+        return {"total": sum(per.values()), **per}
 
     def strace_rate(self, pid, seconds):
         report = os.path.join(self.dir, f"strace-{pid}")
@@ -580,6 +626,11 @@ def main():
                 rows.append((f"{label}, {i['seconds']} s ({c.get('paints', 0)} paints), stat (schedstat)",
                              f"{c['stat_pct']:.3f} % ({c['sched_pct']:.3f} %)",
                              f"{a['stat_pct']:.3f} % ({a['sched_pct']:.3f} %)", "-", "<= 0.2 %"))
+                rows.append((f"  wake-ups a second, all threads{' (before)' if name == 'before' else ''}",
+                             f"{c['wakeups_per_s']['total']:.2f}", f"{a['wakeups_per_s']['total']:.2f}", "-", "<= 1"))
+                if "minimised_wakeups_per_s" in c:
+                    rows.append((f"  the same, minimised{' (before)' if name == 'before' else ''}",
+                                 f"{c['minimised_wakeups_per_s']['total']:.2f}", "", "-", "<= 1"))
                 if "syscalls_per_s" in c:
                     rows.append((f"  system calls a second{' (before)' if name == 'before' else ''}",
                                  f"{c['syscalls_per_s']['total']:.1f}",
@@ -644,6 +695,11 @@ def main():
             if name in i and "syscalls_per_s" in i[name]:
                 top = sorted(((v, k) for k, v in i[name]["syscalls_per_s"].items() if k != "total"), reverse=True)[:6]
                 print(f"\nsystem calls a second, {name}: " + ", ".join(f"{k} {v:.1f}" for v, k in top))
+        for name in ("client", "before", "anchor"):
+            for key in ("wakeups_per_s", "minimised_wakeups_per_s"):
+                if name in i and key in i[name]:
+                    per = ", ".join(f"{k} {v:.2f}" for k, v in sorted(i[name][key].items()) if k != "total" and v)
+                    print(f"\n{key.replace('_', ' ')}, {name}: {per or 'none'}")
 
 
 if __name__ == "__main__":

@@ -61,6 +61,39 @@ void BM_RequestToFirstSample(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestToFirstSample)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
+// The same from a device closed while silent (SleepWhenSilent): the request
+// opens it again, and its first block carries the sound.
+void BM_RequestToFirstSampleFromSleep(benchmark::State& state) {
+  platform::sdl::SdlSoundDevice dev;
+  if (!OpenDevice(dev)) {
+    state.SkipWithError("no audio device");
+    return;
+  }
+  const std::string file = kCommon + "/pk/sys020.wav";
+  dev.Play(file, false);  // into the cache
+  const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+  std::vector<double> ms;
+  for (auto _ : state) {
+    dev.Sleep();
+    const uint64_t t0 = SDL_GetPerformanceCounter();
+    dev.Play(file, false);
+    platform::sdl::SdlSoundDevice::Progress p = dev.GetProgress();
+    while (p.started != p.requested) {
+      std::this_thread::yield();
+      p = dev.GetProgress();
+    }
+    const double s = static_cast<double>(p.startedAt - t0) * tick;
+    state.SetIterationTime(s);
+    ms.push_back(s * 1000);
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+  state.counters["max_ms"] = ms.back();
+  state.counters["block_ms"] = 512.0 * 1000 / dev.Frequency();
+}
+BENCHMARK(BM_RequestToFirstSampleFromSleep)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
 // The first play of the 12 s background loop at start-up: read, converted
 // to the device's format, started.
 void BM_FirstPlayOfTheLoop(benchmark::State& state) {

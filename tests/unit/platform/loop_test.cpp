@@ -300,5 +300,66 @@ TEST(LoopSources, SourceIsDispatchedEveryIterationUntilRemoved) {
   EXPECT_EQ(s.calls, 2);
 }
 
+// A timer that sleeps while idle: the loop passes over its periods, hands
+// them to the skip function before anything else runs, and fires it again on
+// its own phase once it has work; ties with other timers keep the order the
+// timer would have had.
+TEST(LoopTimer, IdleTimerSleepsAndComesBackOnItsPhase) {
+  auto loop = Loop::Virtual(0);
+  Log log;
+  bool work = false;
+  int64_t skipped = 0;
+  std::vector<int64_t> skipCalls;
+  Timer tick(*loop, [&] { log.Add("tick", loop->TickCount()); }, 50);
+  tick.SkipWhileIdle([&] { return !work; }, [&](int64_t n) {
+    skipped += n;
+    skipCalls.push_back(n);
+  });
+  tick.SetEnabled(true);
+  // Another timer wakes the loop every 1000 ms (a keep-alive).
+  Timer other(*loop, [&] { log.Add("other", loop->TickCount()); }, 1000);
+  other.SetEnabled(true);
+  loop->Advance(2500);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"other@1000", "other@2000"}));
+  // Ticks at 50 .. 2500: the one due with "other" (1000, 2000) and at the
+  // end of the step come due while the loop is awake anyway.
+  EXPECT_EQ(skipped, 50);
+  EXPECT_EQ(skipCalls, (std::vector<int64_t>{19, 1, 19, 1, 9, 1}));
+
+  // Work arrives at 2513 through the loop: the tick fires at 2550, not 2563.
+  log.lines.clear();
+  loop->Advance(13);
+  loop->Post([&] { work = true; });
+  loop->Advance(90);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"tick@2550", "tick@2600"}));
+  EXPECT_EQ(skipped, 50);
+
+  // Idle again: no firing; the tie at 3000 keeps the timer's order (it
+  // fired last at 2950, after "other" was armed at 2000: "other" first).
+  work = false;
+  log.lines.clear();
+  loop->Advance(337);  // 2940
+  work = true;
+  loop->Advance(60);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"tick@2950", "other@3000", "tick@3000"}));
+}
+
+TEST(LoopTimer, IdleTimerStaysAwakeWhileWorkIsPosted) {
+  auto loop = Loop::Virtual(0);
+  Log log;
+  Timer tick(*loop, [&] { log.Add("tick", loop->TickCount()); }, 50);
+  int64_t skipped = 0;
+  tick.SkipWhileIdle([] { return true; }, [&](int64_t n) { skipped += n; });
+  tick.SetEnabled(true);
+  // Posted work runs at the next stop; with the timer asleep there would be
+  // none before the end of the step.
+  std::vector<int64_t> ran;
+  loop->Post([&] { loop->Post([&] { ran.push_back(loop->TickCount()); }); });
+  loop->Advance(500);
+  EXPECT_EQ(ran, (std::vector<int64_t>{50}));
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(skipped, 10);
+}
+
 }  // namespace
 }  // namespace platform
