@@ -143,18 +143,23 @@ def free_display():
 
 
 def start_practice_table(exec_argv, env, automation_path):
-    """Starts a practice table from the menu entry, and returns the program
-    and the table's automation connection.
+    """Starts a practice table from the menu entry, as a person does, and
+    returns the program and the table's automation connection.
 
-    The menu entry runs the practice launcher now, whose table answers on
-    TARNEL_AUTOMATION. When the entry's Exec opens the lobby window instead,
-    this function must first connect to the lobby's endpoint
-    (TARNEL_AUTOMATION), click its practice button `cmdPractice` there, and
-    then connect to the table's endpoint, which the lobby hands the table as
-    TARNEL_TABLE_AUTOMATION."""
+    The menu entry opens the lobby window, which answers on TARNEL_AUTOMATION;
+    its practice button `cmdPractice` starts the local server with bots and
+    the table, which answers on TARNEL_TABLE_AUTOMATION (the lobby never
+    hands the table its own endpoint)."""
+    lobby_path = os.path.join(os.path.dirname(automation_path), "lobby.sock")
+    env = dict(env, TARNEL_AUTOMATION=lobby_path, TARNEL_TABLE_AUTOMATION=automation_path)
     proc = subprocess.Popen(exec_argv, env=env, stdout=open(os.path.join(env["HOME"], "menu.log"), "wb"),
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, preexec_fn=as_user,
                             start_new_session=True)
+    lobby = Automation(lobby_path)
+    if not lobby.connect(time.monotonic() + 60):
+        return proc, None
+    check(lobby.ok({"cmd": "click", "widget": "cmdPractice"}), "the lobby window's practice button (练习)")
+    lobby.close()
     table = Automation(automation_path)
     if not table.connect(time.monotonic() + 60):
         return proc, None
@@ -262,12 +267,15 @@ def main():
     check(st.get("Prop_GameDllState") == 2, "the installed plug-in (root's, 0644) was loaded and started")
     table.ok({"cmd": "window", "form": "MainForm", "action": "close"})
     table.close()
+    # The lobby window stays open after the table; the person closes it.
+    time.sleep(2)
+    os.killpg(proc.pid, signal.SIGTERM)
     try:
         proc.wait(30)
     except subprocess.TimeoutExpired:
-        os.kill(proc.pid, signal.SIGTERM)
+        os.killpg(proc.pid, signal.SIGKILL)
         proc.wait(30)
-    log(f"the practice table ended with status {proc.returncode}")
+    log(f"the lobby window ended with status {proc.returncode}")
 
     data = os.path.join(home, ".local", "share", PACKAGE)
     records = os.path.join(data, "info.qm")
