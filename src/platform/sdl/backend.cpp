@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/memory.h"
 #include "platform/sdl/painter.h"
 
 namespace platform {
@@ -37,6 +38,7 @@ int X11QueuedEvents(void* display);
 namespace {
 
 constexpr int kTooltipDelayMs = 500;
+
 
 // Whether an OpenGL renderer runs on one of Mesa's processor rasterizers
 // (as under Xvfb, or without a usable GPU driver). Its context is current
@@ -166,6 +168,8 @@ struct Backend::Window {
   int targetW = 0, targetH = 0;
   // The window was exposed: the kept pixels are sent again whole.
   bool presentAll = false;
+  // The window surface's pixels already mapped in (see Prefault).
+  const void* prefaulted = nullptr;
 
   ~Window() {
     painter.reset();
@@ -192,6 +196,7 @@ Backend::~Backend() {
 
 bool Backend::Start(std::string* error) {
   if (started_) return true;
+  UseLargeBlockMemory();
   // The first click on an inactive window is a click, as on the original desktop.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -489,6 +494,14 @@ void Backend::Draw(ui::Form& form, Window& w) {
     area.push_back({0, 0, form.Width(), form.Height()});
   else
     area = form.DamagedRects();
+  if (w.surfacePresent) {
+    // A new window surface (the window made or resized) is written whole
+    // by this frame.
+    if (SDL_Surface* surface = SDL_GetWindowSurface(w.window); surface && surface->pixels != w.prefaulted) {
+      w.prefaulted = surface->pixels;
+      MapInWhole(surface->pixels, static_cast<size_t>(surface->h) * surface->pitch);
+    }
+  }
   const std::vector<SDL_Rect> drawn = w.painter->PaintArea(form, area, focusedHere ? composition_ : std::string());
   const uint64_t t1 = frameLog_ ? SDL_GetPerformanceCounter() : 0;
   if (w.surfacePresent && !wholeFrames_) {

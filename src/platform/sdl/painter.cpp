@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/sdl/fonts.h"
+#include "platform/ui/scale.h"
 #include "platform/ui/utf8.h"
 
 namespace platform::sdl {
@@ -126,21 +127,28 @@ SDL_Texture* Painter::ScaledTexture(const ui::PicturePtr& source, int frame, con
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return nullptr;
-  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px.data()), source->width,
-                                                         source->height, 32, source->width * 4,
-                                                         SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+  const uint8_t* from = px.data() + (static_cast<size_t>(s.y) * source->width + s.x) * 4;
+  const int fromPitch = source->width * 4;
   bool done = false;
-  if (from && to) {
+  if (scale_ == 1.0) {
+    // A stretched image at 1:1 design keeps the nearest pixel, as SDL's
+    // software renderer draws a stretched copy.
+    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px.data()), source->width,
+                                                            source->height, 32, fromPitch, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
     SDL_Rect src = s;
-    // What SDL's software renderer does when it scales at draw time: the
-    // nearest pixel at 1:1 design (a stretched image), filtered otherwise.
-    done = (scale_ == 1.0 ? SDL_SoftStretch(from, &src, to, nullptr)
-                          : SDL_SoftStretchLinear(from, &src, to, nullptr)) == 0;
+    done = whole && to && SDL_SoftStretch(whole, &src, to, nullptr) == 0;
+    if (whole) SDL_FreeSurface(whole);
+    if (to) SDL_FreeSurface(to);
+  } else {
+    ui::ScaleBilinear(from, s.w, s.h, fromPitch, static_cast<uint8_t*>(pixels), w, h, pitch);
+    done = true;
   }
-  if (from) SDL_FreeSurface(from);
-  if (to) SDL_FreeSurface(to);
   SDL_UnlockTexture(tex);
+  // An opaque picture is copied, not blended: the same pixels, without
+  // reading the window's below them (the table's background is most of a
+  // frame).
+  SDL_SetTextureBlendMode(tex, ui::Opaque(from, s.w, s.h, fromPitch) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   // The scaled texture holds what is drawn: a picture that can make its
   // pixels again does not keep them, once this frame has drawn the other
   // parts it shows of it (a window frame is a dozen parts of one picture).
@@ -174,7 +182,10 @@ SDL_Texture* Painter::TextureFor(const ui::PicturePtr& picture, int frame, bool 
                                        picture->width, picture->height);
   if (tex) {
     SDL_UpdateTexture(tex, nullptr, px.data(), picture->width * 4);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    // An opaque picture is copied, not blended (an animation sharing one
+    // texture may bring transparent frames later: it blends).
+    const bool opaque = !shared && ui::Opaque(px.data(), picture->width, picture->height, picture->width * 4);
+    SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     // Scaled pictures are filtered; at 1:1 every pixel stays as drawn.
     SDL_SetTextureScaleMode(tex, scale_ == 1.0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
@@ -206,8 +217,15 @@ void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Re
     if (SDL_Texture* tex = TextureFor(source, frame, sharedTexture)) SDL_RenderCopy(renderer_, tex, &ss, &dd);
     return;
   }
-  if (SDL_Texture* scaled = ScaledTexture(source, frame, ss, dd.w, dd.h, sharedTexture))
-    SDL_RenderCopy(renderer_, scaled, nullptr, &dd);
+  uint64_t q0 = SDL_GetPerformanceCounter();
+  SDL_Texture* scaled = ScaledTexture(source, frame, ss, dd.w, dd.h, sharedTexture);
+  uint64_t q1 = SDL_GetPerformanceCounter();
+  if (scaled) SDL_RenderCopy(renderer_, scaled, nullptr, &dd);
+  uint64_t q2 = SDL_GetPerformanceCounter();
+  double f = 1e3 / SDL_GetPerformanceFrequency();
+  static FILE* dbg = std::fopen("/tmp/fp/dbg.log", "a"); if ((q2 - q0) * f > 2) {std::fprintf(dbg, "DBG scaled %dx%d -> %dx%d: make %.1f ms copy %.1f ms\n", ss.w, ss.h, dd.w, dd.h, (q1 - q0) * f, (q2 - q1) * f); fflush(dbg);}
+  static double tm, tc; static int n; tm += (q1 - q0) * f; tc += (q2 - q1) * f; ++n;
+  if (n % 50 == 0) std::fprintf(dbg, "DBG total %d make %.1f copy %.1f\n", n, tm, tc);
 }
 
 void Painter::FillRect(const ui::Rect& r, ui::Color c) {
@@ -302,6 +320,7 @@ std::vector<SDL_Rect> Painter::PaintArea(const ui::Form& form, const std::vector
   // composition changes.
   composition_ = composition;
   std::vector<SDL_Rect> drawn;
+  uint64_t p0 = SDL_GetPerformanceCounter();
   for (const ui::Rect& r : rects) {
     if (r.w <= 0 || r.h <= 0) continue;
     SetClip(r);
@@ -324,6 +343,7 @@ std::vector<SDL_Rect> Painter::PaintArea(const ui::Form& form, const std::vector
     drawn.push_back(ToScreen(r));
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  { static FILE* dbg = std::fopen("/tmp/fp/dbg.log", "a"); std::fprintf(dbg, "DBG paintarea %.1f ms\n", (SDL_GetPerformanceCounter() - p0) * 1e3 / SDL_GetPerformanceFrequency()); fflush(dbg); }
   for (const auto& p : drawnPictures_) p->ReleasePixels();
   drawnPictures_.clear();
   // Text lines are kept while they are drawn: after a whole frame the lines

@@ -18,6 +18,7 @@
 
 #include "media/image_resource.h"
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/memory.h"
 #include "platform/sdl/painter.h"
 #include "protocol/dispatch.h"
 #include "protocol/table_state.h"
@@ -97,6 +98,8 @@ struct Screen {
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<platform::sdl::Painter> painter;
   Screen(platform::sdl::Fonts& f, const platform::ui::Form& form, double s) : fonts(f), scale(s) {
+    // As the client's display does when it starts.
+    platform::sdl::UseLargeBlockMemory();
     surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(std::lround(form.Width() * s)),
                                              static_cast<int>(std::lround(form.Height() * s)), 32,
                                              SDL_PIXELFORMAT_RGB888);

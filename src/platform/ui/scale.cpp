@@ -1,0 +1,116 @@
+#include "platform/ui/scale.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace platform::ui {
+
+namespace {
+
+// Weights in 1/256: a destination pixel takes (256 - f) of the first source
+// pixel and f of the next.
+struct Tap {
+  int at;  // first source index
+  int f;   // weight of the next one, 0..256
+};
+
+std::vector<Tap> Taps(int from, int to) {
+  std::vector<Tap> taps(static_cast<size_t>(to));
+  // Fixed point with 16 fractional bits: the centre of destination pixel i
+  // is at source position (i + 0.5) * from / to - 0.5.
+  const int64_t step = (static_cast<int64_t>(from) << 16) / to;
+  int64_t pos = step / 2 - (1 << 15);
+  for (int i = 0; i < to; ++i, pos += step) {
+    int64_t p = std::max<int64_t>(pos, 0);
+    int at = static_cast<int>(p >> 16);
+    int f = static_cast<int>(((p & 0xFFFF) + 128) >> 8);
+    if (f == 256) {
+      ++at;
+      f = 0;
+    }
+    if (at >= from - 1) {
+      at = from - 1;
+      f = 0;
+    }
+    taps[static_cast<size_t>(i)] = {at, f};
+  }
+  return taps;
+}
+
+// Two pixels mixed, (256 - f) of `a` and f of `b`, all four channels at
+// once: two channels a time in the halves of a 32-bit word.
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
+  const uint32_t g = 256 - f;
+  const uint32_t lo = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const uint32_t hi = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
+  return lo | hi;
+}
+
+// One source row scaled across.
+void ScaleRow(const uint8_t* row, const std::vector<Tap>& xs, uint32_t* out) {
+  const size_t n = xs.size();
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t a, b;
+    std::memcpy(&a, row + xs[i].at * 4, 4);
+    if (xs[i].f == 0) {
+      out[i] = a;
+      continue;
+    }
+    std::memcpy(&b, row + xs[i].at * 4 + 4, 4);
+    out[i] = Mix(a, b, static_cast<uint32_t>(xs[i].f));
+  }
+}
+
+}  // namespace
+
+void ScaleBilinear(const uint8_t* src, int sw, int sh, int srcPitch, uint8_t* dst, int dw, int dh, int dstPitch) {
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  const std::vector<Tap> xs = Taps(sw, dw), ys = Taps(sh, dh);
+  const size_t n = static_cast<size_t>(dw);
+  // The two source rows a destination row lies between, scaled across once
+  // and kept while the rows below use them too.
+  std::vector<uint32_t> upper(n), lower(n);
+  int upperAt = -1, lowerAt = -1;
+  for (int y = 0; y < dh; ++y) {
+    const Tap t = ys[static_cast<size_t>(y)];
+    const int next = t.f ? t.at + 1 : t.at;
+    if (upperAt != t.at) {
+      if (lowerAt == t.at) {
+        std::swap(upper, lower);
+        std::swap(upperAt, lowerAt);
+      } else {
+        ScaleRow(src + static_cast<size_t>(t.at) * srcPitch, xs, upper.data());
+        upperAt = t.at;
+      }
+    }
+    uint8_t* out = dst + static_cast<size_t>(y) * dstPitch;
+    if (next == t.at) {
+      std::memcpy(out, upper.data(), n * 4);
+      continue;
+    }
+    if (lowerAt != next) {
+      ScaleRow(src + static_cast<size_t>(next) * srcPitch, xs, lower.data());
+      lowerAt = next;
+    }
+    // Down: byte by byte in 16-bit arithmetic, which the compiler does
+    // many lanes at a time.
+    const auto* a = reinterpret_cast<const uint8_t*>(upper.data());
+    const auto* b = reinterpret_cast<const uint8_t*>(lower.data());
+    const uint16_t f = static_cast<uint16_t>(t.f), g = static_cast<uint16_t>(256 - t.f);
+    for (size_t i = 0; i < n * 4; ++i)
+      out[i] = static_cast<uint8_t>((static_cast<uint16_t>(a[i] * g + b[i] * f + 128)) >> 8);
+  }
+}
+
+bool Opaque(const uint8_t* src, int w, int h, int pitch) {
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = src + static_cast<size_t>(y) * pitch;
+    uint8_t all = 0xFF;
+    for (int x = 0; x < w; ++x) all &= row[x * 4 + 3];
+    if (all != 0xFF) return false;
+  }
+  return true;
+}
+
+}  // namespace platform::ui
