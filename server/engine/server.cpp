@@ -437,7 +437,10 @@ void Server::CloseConn(int id, const char* why) {
 
 void Server::SendRaw(int id, Msg m, uint16_t token) {
   auto it = conns_.find(id);
-  if (it == conns_.end()) return;
+  // A closing connection gets nothing more: its last messages are queued
+  // before it is marked, and one dropped for not reading must not start a
+  // new stream behind the part of a message the kernel already holds.
+  if (it == conns_.end() || it->second.closeAfterFlush) return;
   m[260] = static_cast<uint8_t>(token & 0xFF);
   m[261] = static_cast<uint8_t>(token >> 8);
   it->second.out.append(reinterpret_cast<const char*>(m.data()), m.size());

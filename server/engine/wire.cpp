@@ -68,13 +68,15 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
     out.append(buf, dst - buf);
     if (r == static_cast<size_t>(-1) && errno != E2BIG) {
       // An unconvertible or broken sequence: one '?' for the offending byte,
-      // then go on (for UTF-8 input skip the whole sequence).
+      // then go on. For UTF-8 input the whole sequence goes, but only as far
+      // as its bytes continue it: a lead byte cut short must not take the
+      // characters after it along.
       out.push_back('?');
       size_t skip = 1;
       if (std::string_view(from) == "UTF-8") {
         auto c = static_cast<unsigned char>(*src);
-        skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (skip > srcLeft) skip = srcLeft;
+        const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        while (skip < len && skip < srcLeft && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80) ++skip;
       }
       src += skip;
       srcLeft -= skip;

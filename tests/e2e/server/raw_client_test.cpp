@@ -10,16 +10,24 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "server/engine/accounts.h"
 
 namespace {
 
@@ -441,6 +449,69 @@ TEST(ServerE2E, SurvivesGarbageAndAbruptDisconnectsAndReconnects) {
   }
   EXPECT_EQ(srv.Stop(), 0);
   EXPECT_EQ(srv.log.find("builder"), std::string::npos);
+}
+
+// A host inviting friends: `--add-accounts FILE` reads names from standard
+// input (blanks around a name, blank lines and '#' lines skipped), prints
+// "NAME PASSWORD" for each and stores only hashes the printed passwords
+// pass. A list with a name the file has already adds nothing and prints no
+// password.
+TEST(ServerE2E, AddAccountsPrintsEachNameWithItsPasswordOrAddsNone) {
+  char tmpl[] = "/tmp/tarnel-add-accounts-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, file = dir + "/accounts.txt";
+  struct Outcome {
+    int status = -1;
+    std::string out;
+  };
+  auto run = [&](const std::string& input) {
+    Outcome r;
+    const std::string command =
+        "printf '" + input + "' | '" + Bin("tarnel-server") + "' --add-accounts '" + file + "' 2>/dev/null";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int w = pclose(p);
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    return r;
+  };
+  auto slurp = [&] {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+
+  const Outcome added = run("  ann \\n\\n# friends from work\\nben\\n");
+  ASSERT_EQ(added.status, 0) << added.out;
+  std::istringstream lines(added.out);
+  std::vector<std::pair<std::string, std::string>> printed;
+  for (std::string name, password; lines >> name >> password;) printed.emplace_back(name, password);
+  ASSERT_EQ(printed.size(), 2u) << added.out;
+  EXPECT_EQ(printed[0].first, "ann");
+  EXPECT_EQ(printed[1].first, "ben");
+  std::string error;
+  auto accounts = server::Accounts::Load(file, &error);
+  ASSERT_TRUE(accounts) << error;
+  EXPECT_EQ(accounts->size(), 2u);
+  const std::string stored = slurp();
+  for (const auto& [name, password] : printed) {
+    EXPECT_EQ(password.size(), 16u);
+    EXPECT_TRUE(accounts->Check(name, password)) << name;
+    EXPECT_EQ(stored.find(password), std::string::npos);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const Outcome refused = run("cy\\nann\\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(slurp(), stored);
+  EXPECT_EQ(run("# nobody\\n\\n").status, 1);  // no names: nothing to add
+  EXPECT_EQ(slurp(), stored);
+  unlink(file.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace

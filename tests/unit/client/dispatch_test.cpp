@@ -96,6 +96,39 @@ TEST_F(DispatchTest, FirstDealStartsTheGame) {
   EXPECT_EQ(c().g_nGameNo, 384u);
 }
 
+// Both kinds of prop action the player uses while the results show (values
+// 129 and 386) are held back, one of each, and go out with the next game's
+// first deal, the 129 first whatever the order they were used in.
+TEST_F(DispatchTest, PropActionsHeldDuringTheResultsGoOutWithTheNextDeal) {
+  c().g_bInGame = true;
+  protocol::Dispatch(c(), Make(9, 2));
+  ASSERT_TRUE(c().g_bSettling);
+  auto action = [](unsigned value) {
+    Msg m = Make(45, 2);
+    m[8] = static_cast<uint8_t>(value >> 8);
+    m[9] = static_cast<uint8_t>(value & 0xFF);
+    return m;
+  };
+  Msg later = action(386 * 8), first = action(129 * 8);
+  session::SendMsg(c(), later);
+  session::SendMsg(c(), first);
+  for (int i = 0; i < 2; ++i) session::SendPump(c());
+  EXPECT_TRUE(t.socket.TakeSent().empty());
+  Msg deal = Make(1, 2);
+  PutU32LE(deal, 268, 385);
+  protocol::Dispatch(c(), deal);
+  EXPECT_EQ(c().SmokeMsg[3], 0);
+  EXPECT_EQ(c().SmokeMsg2[3], 0);
+  for (int i = 0; i < 2; ++i) session::SendPump(c());
+  const auto sent = t.socket.TakeSent();
+  ASSERT_EQ(sent.size(), 2u * 272);
+  // The held action of value 129 is queued first, then that of 386.
+  EXPECT_EQ(sent[3], 45);
+  EXPECT_EQ(sent[8] * 256 + sent[9], 129 * 8);
+  EXPECT_EQ(sent[272 + 3], 45);
+  EXPECT_EQ(sent[272 + 8] * 256 + sent[272 + 9], 386 * 8);
+}
+
 TEST_F(DispatchTest, FourResultRecordsShowTheSettlementOnceWithoutPlugin) {
   c().g_bInGame = true;
   c().Prop_GameDllState = -1;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "protocol/dispatch.h"
@@ -14,6 +16,7 @@
 #include "session/rings.h"
 #include "support/msg_builders.h"
 #include "support/play_builders.h"
+#include "support/scripted_prop_plugin.h"
 #include "support/test_client.h"
 
 namespace {
@@ -156,6 +159,35 @@ TEST_F(ReconnectTest, AttemptsEveryThreeSecondsWithTheReconnectMessageAndTheDial
   EXPECT_TRUE(c().g_bReconnected);
   EXPECT_FALSE(c().g_bLoginSent);  // the lobby's query hears the table again
   EXPECT_EQ(c().MainForm.Sysmsg[0]->Items(), std::vector<std::string>{"正在重连服务器，请等待...！"});
+}
+
+// A drop and a reconnection with the prop plug-in active: it hears that the
+// link went down, that it is up again once the reconnect message is
+// written, and again when the server takes the player back.
+TEST_F(ReconnectTest, ThePlugInHearsTheLinkGoDownAndComeBack) {
+  auto owned = std::make_unique<platform::ScriptedPropPlugin>();
+  platform::ScriptedPropPlugin& plugin = *owned;
+  c().props.plugin = std::move(owned);
+  c().props.g_bPropReady = true;
+  c().Prop_GameDllState = 1;
+  auto link = [&] {
+    std::vector<std::string> out;
+    for (const std::string& call : plugin.calls)
+      if (call.rfind("rec_state(3,", 0) == 0) out.push_back(call);
+    return out;
+  };
+  LoseConnection();
+  EXPECT_EQ(link(), std::vector<std::string>{"rec_state(3,0)"});
+  t.socket.SetOutcome(platform::FakeSocket::Outcome::Accept);
+  ASSERT_FALSE(t.Advance(3001).has_value());
+  ASSERT_EQ(Attempts(), 1u);
+  ASSERT_FALSE(t.Ticks(8).has_value());
+  ASSERT_EQ(CountType(Written(), 28), 1);
+  EXPECT_EQ(link(), (std::vector<std::string>{"rec_state(3,0)", "rec_state(3,1)"}));
+  Msg ok = Make(29);
+  ok[15] = 1;
+  protocol::Dispatch(c(), ok);
+  EXPECT_EQ(link(), (std::vector<std::string>{"rec_state(3,0)", "rec_state(3,1)", "rec_state(3,1)"}));
 }
 
 TEST_F(ReconnectTest, ConnectedBetweenTwoTicksTheNextTickUnloadsAndTriesNothingMore) {

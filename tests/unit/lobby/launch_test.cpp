@@ -53,7 +53,26 @@ TEST(LobbyLaunch, RefusesBadOptions) {
             "--", "c"}),
       Args(
           {"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--bogus", "x", "--", "c"}),
+      // The proxy's fields go into the launch line too: a separator in any
+      // of them would add fields of its own.
+      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--proxy",
+            "socks5://pu:pa$1$x@px:1080", "--", "c"}),
+      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--proxy",
+            "socks5://p$u:pw@px:1080", "--", "c"}),
+      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--proxy", "socks5://p$x:1080",
+            "--", "c"}),
   };
+  std::vector<std::vector<std::string>> tooLong = {
+      // SOCKS5 carries the proxy user and password in at most 255 bytes each.
+      Args({"--caption", "C", "--server", "h:1", "--user", "u", "--password", "p", "--proxy", "", "--", "c"})};
+  tooLong.push_back(tooLong[0]);
+  tooLong[0][9] = "socks5://" + std::string(256, 'u') + ":pw@px:1080";
+  tooLong[1][9] = "socks5://pu:" + std::string(256, 'p') + "@px:1080";
+  for (const auto& a : tooLong) {
+    std::string error;
+    EXPECT_FALSE(lobby::ParseOptions(a, &error));
+    EXPECT_NE(error.find("255"), std::string::npos) << error;
+  }
   for (const auto& a : bad) {
     std::string error;
     EXPECT_FALSE(lobby::ParseOptions(a, &error));

@@ -1,15 +1,21 @@
 // The lobby window's parts without a display: the join fields made into
 // launch options, the words for why a table ended, the remembered fields
 // (never a password) and the window's answers on the lobby link.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "lobby/link/launch.h"
 #include "lobby/window/join.h"
 #include "lobby/window/lobby_window.h"
 #include "lobby/window/settings.h"
@@ -216,5 +222,222 @@ TEST(LobbyWindowLink, RefusedFieldsStartNothingAndRememberNothing) {
   EXPECT_NE(window.lblStatus->Caption().find("host:port"), std::string::npos);
   EXPECT_FALSE(fs::exists(setup.rememberedFile));
 }
+
+// Table (and practice server) programs the window launches: shell scripts.
+// The table says its process id through a FIFO once ready and then sleeps,
+// ignoring SIGTERM when told to; Join goes with a proxy, so without the probe
+// of the server.
+class LobbyTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setup.programFolder = dir.path;
+    setup.loginWaitMs = 5000;
+  }
+  void WriteTable(bool ignoreTerm) {
+    ready = dir.path / "ready";
+    ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
+    Script("tarnel", std::string(ignoreTerm ? "trap '' TERM\n" : "") + "echo $$ > '" + ready.string() +
+                         "'\nexec sleep 600\n");
+  }
+  void Script(const std::string& name, const std::string& body) {
+    const fs::path path = dir.path / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  void OpenWindow() {
+    window = std::make_unique<lobby::LobbyWindow>(*loop, desktop, link, setup);
+    ASSERT_TRUE(window->Open(nullptr));
+  }
+  // Clicks `button` and waits for the table program to be ready.
+  void StartTable(platform::ui::Image* button) {
+    const int fifo = open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    button->on_click();
+    ASSERT_TRUE(window->TableRunning()) << window->lblStatus->Caption();
+    pollfd p{fifo, POLLIN, 0};
+    const int polled = poll(&p, 1, 10000);
+    char buf[32] = {};
+    const ssize_t n = polled == 1 ? read(fifo, buf, sizeof buf - 1) : -1;
+    close(fifo);
+    ASSERT_GT(n, 0) << "the table program did not start";
+    pid = static_cast<pid_t>(std::atoi(buf));
+    ASSERT_GT(pid, 0);
+  }
+  void Join(bool ignoreTerm) {
+    WriteTable(ignoreTerm);
+    OpenWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    window->txtServer->SetText("127.0.0.1:9");
+    window->txtAccount->SetText("alice");
+    window->txtPassword->SetText("pw12345");
+    window->txtProxy->SetText("socks5://127.0.0.1:1080");
+    StartTable(window->cmdJoin);
+  }
+  // Running, and not yet reaped by the window.
+  bool Alive() const {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
+  // Waits until the table program has ended (leaving it for the window to
+  // reap) and returns the signal that ended it, 0 for an exit.
+  int SignalThatEndedIt() const {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) return -1;
+    return info.si_code == CLD_KILLED ? info.si_status : 0;
+  }
+
+  TempDir dir;
+  fs::path ready;
+  std::unique_ptr<platform::Loop> loop = platform::Loop::Virtual();
+  platform::ui::Desktop desktop;
+  platform::RecordingLobbyLink link;
+  lobby::WindowSetup setup;
+  std::unique_ptr<lobby::LobbyWindow> window;
+  pid_t pid = -1;
+};
+
+// The lobby from the keyboard: Tab walks the four fields round, Return in
+// any of them joins (here refused at once: no server given).
+TEST_F(LobbyTableTest, TabWalksTheFieldsAndReturnJoins) {
+  Script("tarnel", "exit 0\n");
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  window->Show();
+  ASSERT_EQ(window->form.Focused(), window->txtServer);
+  window->txtServer->SetText("127.0.0.1:6000");
+  for (platform::ui::TextBox* next : {window->txtAccount, window->txtPassword, window->txtProxy, window->txtServer}) {
+    desktop.KeyDown(window->form, platform::ui::key::kTab, 0);
+    EXPECT_EQ(window->form.Focused(), next) << next->Name();
+  }
+  EXPECT_EQ(window->txtServer->Text(), "127.0.0.1:6000");  // Tab types nothing
+  window->txtServer->SetText("");
+  desktop.KeyDown(window->form, platform::ui::key::kTab, 0);
+  desktop.KeyDown(window->form, platform::ui::key::kReturn, 0);
+  EXPECT_FALSE(window->Busy());
+  EXPECT_NE(window->lblStatus->Caption().find("Enter the server as host:port."), std::string::npos)
+      << window->lblStatus->Caption();
+}
+
+// The lobby's close box stops the table it started (no table is left
+// running without its lobby) before it says it quits.
+TEST_F(LobbyTableTest, ClosingTheLobbyStopsItsTable) {
+  Join(false);
+  ASSERT_FALSE(HasFatalFailure());
+  bool quit = false;
+  window->on_quit = [&] {
+    quit = true;
+    EXPECT_FALSE(window->TableRunning());
+  };
+  window->form.on_close_request();
+  EXPECT_TRUE(quit);
+  EXPECT_FALSE(window->TableRunning());
+  EXPECT_EQ(kill(pid, 0), -1) << "the table program is still there";
+}
+
+// Practice: a server that stops while the table plays closes the table, and
+// the lobby says why; one that never starts starts no table.
+TEST_F(LobbyTableTest, APracticeServerThatStopsClosesTheTable) {
+  WriteTable(false);
+  const fs::path serverPid = dir.path / "server.pid";
+  Script("tarnel-server", "echo $$ > '" + serverPid.string() + "'\necho 'listening on 127.0.0.1:5999'\nexec sleep 600\n");
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  StartTable(window->cmdPractice);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_NE(window->lblStatus->Caption().find("Taking a seat at 127.0.0.1:5999"), std::string::npos)
+      << window->lblStatus->Caption();
+  std::ifstream in(serverPid);
+  pid_t server = -1;
+  in >> server;
+  ASSERT_GT(server, 0);
+  loop->Advance(1000);
+  EXPECT_TRUE(Alive());
+  ASSERT_EQ(kill(server, SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(server), &info, WEXITED | WNOWAIT), 0);
+  loop->Advance(100);  // the watch sees the server gone and stops the table
+  EXPECT_EQ(SignalThatEndedIt(), SIGTERM);
+  loop->Advance(100);
+  EXPECT_FALSE(window->TableRunning());
+  EXPECT_FALSE(window->Busy());
+  EXPECT_NE(window->lblStatus->Caption().find("The practice server stopped."), std::string::npos)
+      << window->lblStatus->Caption();
+}
+
+TEST_F(LobbyTableTest, APracticeServerThatDoesNotStartStartsNoTable) {
+  WriteTable(false);
+  Script("tarnel-server", "exit 1\n");  // as when its port is taken
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  window->cmdPractice->on_click();
+  EXPECT_FALSE(window->TableRunning());
+  EXPECT_FALSE(window->Busy());
+  EXPECT_NE(window->lblStatus->Caption().find("The practice server did not start."), std::string::npos)
+      << window->lblStatus->Caption();
+}
+
+// A table that never writes its login (it cannot reach the server through
+// the proxy) and ignores SIGTERM: when the login wait is over the lobby asks
+// it to stop, kills it two seconds later, and says the server could not be
+// reached.
+TEST_F(LobbyTableTest, ATableThatNeverLogsInIsStoppedAndKilledIfItMustBe) {
+  Join(true);
+  ASSERT_FALSE(HasFatalFailure());
+  loop->Advance(4999);
+  EXPECT_TRUE(Alive());
+  EXPECT_TRUE(window->Busy());
+  loop->Advance(1);  // the login wait is over: SIGTERM, which it ignores
+  loop->Advance(1999);
+  EXPECT_TRUE(Alive());
+  EXPECT_TRUE(window->TableRunning());
+  loop->Advance(1);
+  EXPECT_EQ(SignalThatEndedIt(), SIGKILL);
+  loop->Advance(100);
+  EXPECT_FALSE(window->TableRunning());
+  EXPECT_FALSE(window->Busy());
+  EXPECT_NE(window->lblStatus->Caption().find("The server 127.0.0.1:9 could not be reached."), std::string::npos)
+      << window->lblStatus->Caption();
+}
+
+// A seated table that hands the player back to the lobby stays behind (and
+// would refuse the next table as a second instance): a second later the
+// lobby asks it whether it is busy; "left" (1024) closes it, "in a game"
+// (1125) keeps it.
+class LobbyLeftBehindTest : public LobbyTableTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(LobbyLeftBehindTest, ATableLeftBehindAfterTheRestoreIsClosedUnlessInAGame) {
+  const uint32_t answer = GetParam();
+  Join(false);
+  ASSERT_FALSE(HasFatalFailure());
+  link.windows.insert("Tarnel");
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(link.Deliver("Quillmere", {lobby::kQueryBusy, 0, 0}));
+  EXPECT_NE(window->lblStatus->Caption().find("Seated at 127.0.0.1:9."), std::string::npos);
+  ASSERT_TRUE(link.Deliver("Quillmere", {platform::WM_SYSCOMMAND, platform::SC_RESTORE, 0}));
+  const size_t answered = link.posted.size();  // the two 1125 answers
+  loop->Advance(999);
+  EXPECT_EQ(link.posted.size(), answered);
+  loop->Advance(1);
+  ASSERT_EQ(link.posted.size(), answered + 1);
+  EXPECT_EQ(link.posted.back().caption, "Tarnel");
+  EXPECT_EQ(link.posted.back().message, (platform::WindowMessage{lobby::kQueryBusy, 0, 0}));
+  ASSERT_TRUE(link.Deliver("Quillmere", {answer, 0, 0}));
+  if (answer == lobby::kInGame) {
+    loop->Advance(3000);
+    EXPECT_TRUE(Alive());
+    EXPECT_TRUE(window->TableRunning());
+    return;
+  }
+  EXPECT_EQ(SignalThatEndedIt(), SIGTERM);
+  loop->Advance(100);
+  EXPECT_FALSE(window->TableRunning());
+  EXPECT_FALSE(window->Busy());
+  EXPECT_NE(window->lblStatus->Caption().find("You left the table"), std::string::npos)
+      << window->lblStatus->Caption();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LobbyLeftBehindTest, ::testing::Values(lobby::kLeft, lobby::kInGame),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) {
+                           return i.param == lobby::kLeft ? std::string("Left") : std::string("InAGame");
+                         });
 
 }  // namespace

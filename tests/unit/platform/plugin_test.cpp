@@ -179,6 +179,38 @@ TEST_F(PluginTest, ImpossibleLengthsFromThePluginAreAFailedCall) {
   EXPECT_TRUE(item.bytes.empty());
 }
 
+// The interface table the plug-in fills says which build it was made for:
+// the current one and the one before the optional WantsTick load (the older
+// one is asked every tick, whatever lies past its table); another version or
+// layout is refused for good, before any of its functions is called.
+TEST_F(PluginTest, LoadsItsOwnAndTheEarlierInterfaceAndRefusesOthers) {
+  struct Case {
+    const char* abi;
+    bool loads;
+    bool wantsTick;
+  } cases[] = {
+      {"current", true, false},
+      {"before-wants-tick", true, true},
+      {"other-version", false, false},
+      {"larger", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.abi);
+    setenv("TEST_PROP_PLUGIN_ABI", c.abi, 1);
+    std::string why;
+    bool retry = true;
+    auto plugin = LoadPropPlugin(path, &why, &retry);
+    unsetenv("TEST_PROP_PLUGIN_ABI");
+    EXPECT_FALSE(retry);
+    ASSERT_EQ(plugin != nullptr, c.loads) << why;
+    if (plugin) {
+      EXPECT_EQ(plugin->WantsTick(), c.wantsTick);
+    } else {
+      EXPECT_NE(why.find("interface version differs"), std::string::npos) << why;
+    }
+  }
+}
+
 TEST_F(PluginTest, RefusesUnsafeMissingOrForeignFiles) {
   std::string why;
   struct Case {

@@ -195,6 +195,35 @@ TEST_F(TcpSocketTest, RefusedConnectionEndsInError) {
   EXPECT_EQ(sock.State(), kSockConnected);
 }
 
+// A message written to a connection the server has reset ends in error at
+// once (the table's watch then starts its reconnection) instead of waiting
+// in the socket as if it could still go out.
+TEST_F(TcpSocketTest, AWriteToAResetConnectionEndsInError) {
+  TestServer server;
+  ConnectTo(server);
+  linger reset{1, 0};
+  ASSERT_EQ(setsockopt(server.conn, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  close(server.conn);
+  server.conn = -1;
+  EXPECT_TRUE(sock.SendData(Bytes(std::string(272, 'x'))));
+  EXPECT_EQ(sock.State(), kSockError);
+  EXPECT_FALSE(sock.SendData(Bytes("y")));
+}
+
+// A server name that does not resolve ends the attempt in error as soon as
+// the lookup says so, not at the connect time-out. (A name longer than any
+// DNS name fails in the resolver itself, without a query leaving the machine.)
+TEST_F(TcpSocketTest, ANameThatDoesNotResolveEndsInError) {
+  sock.SetConnectTimeout(60000);
+  sock.SetRemoteHost(std::string(1100, 'a') + ".example");
+  sock.SetRemotePort(6000);
+  sock.Connect();
+  EXPECT_EQ(sock.State(), kSockConnecting);  // looked up on the helper thread
+  ASSERT_TRUE(PumpUntil(loop, [&] { return sock.State() != kSockConnecting; }));
+  EXPECT_EQ(sock.State(), kSockError);
+  EXPECT_EQ(closeEvents, 0);
+}
+
 TEST(TcpSocketVirtual, SilentPeerTimesOutOnTheVirtualClock) {
   // A listener whose accept queue is full drops further SYNs: the connect
   // stays pending, as towards an unreachable host.

@@ -1,5 +1,6 @@
 // A prop plug-in for the loader tests: records calls, echoes messages
 // handed to Rec_MSG back as queued items, and fails where told to.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,10 @@ int32_t ShowGif(void*, int16_t, int32_t) {
 int32_t WithBool(void*, int32_t) {
   return 0;
 }
+int32_t NoTicks(void*, int32_t* wants) {
+  *wants = 0;
+  return 0;
+}
 int32_t InitExit(void* h, int16_t closing) {
   P(h)->log += "InitExit(" + std::to_string(closing) + ");";
   return 0;
@@ -164,5 +169,21 @@ extern "C" __attribute__((visibility("default"))) int32_t TarnelPropCreate(uint3
   m->UpdataMyProp = WithBool;
   m->InitExit = InitExit;
   m->Release = Release;
+  // Lets a test see the interface tables of other builds: "current" fills
+  // the optional WantsTick; "before-wants-tick" reports the table of the
+  // build before it (WantsTick still filled, which that build could not
+  // have done); "other-version" and "larger" an interface this table is not.
+  if (const char* abi = std::getenv("TEST_PROP_PLUGIN_ABI")) {
+    m->WantsTick = NoTicks;
+    if (std::strcmp(abi, "before-wants-tick") == 0) m->size = static_cast<uint32_t>(offsetof(TarnelPropMethods, WantsTick));
+    const bool other = std::strcmp(abi, "other-version") == 0, larger = std::strcmp(abi, "larger") == 0;
+    if (other) m->abiVersion = TARNEL_PROP_ABI_VERSION + 1;
+    if (larger) m->size = static_cast<uint32_t>(sizeof *m + sizeof(void*));
+    if (other || larger) {
+      // The loader leaves a table it refuses alone, Release included.
+      delete P(m->handle);
+      m->handle = nullptr;
+    }
+  }
   return 0;
 }

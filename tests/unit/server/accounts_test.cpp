@@ -135,4 +135,25 @@ TEST(ServerWire, GbkAndLevelTitles) {
   EXPECT_EQ(server::FromGbk(server::ToGbk("机器人1")), "机器人1");
 }
 
+// Text GBK cannot hold, or broken bytes (an operator's notice, a name): one
+// '?' for each offending character, and the text around it kept whole.
+TEST(ServerWire, EachUnconvertibleOrBrokenCharacterBecomesOneMark) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case toGbk[] = {
+      {"a\xF0\x9F\x98\x80" "b", "a?b"},  // a character GBK has not
+      {"\xE4" "AB", "?AB"},                // a lead byte cut short by plain letters
+      {"\xC3(", "?("},
+      {"x\xFFy", "x?y"},                   // never a UTF-8 byte
+      {"ok\xE4\xB8", "ok?"},                // cut short by the end of the text
+      {"\x80\x80z", "??z"},                // stray continuation bytes, one mark each
+      {"\xE7\xAC\xAC\xF0\x9F\x98\x80", "\xB5\xDA?"},
+  };
+  for (const Case& c : toGbk) EXPECT_EQ(server::ToGbk(c.in), c.out) << c.in;
+  const Case fromGbk[] = {{"\xFF" "A", "?A"}, {"A\x81", "A?"}, {"\xB5\xDA\xFF", "第?"}};
+  for (const Case& c : fromGbk) EXPECT_EQ(server::FromGbk(c.in), c.out) << c.in;
+}
+
 }  // namespace

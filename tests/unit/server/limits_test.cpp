@@ -40,6 +40,9 @@ struct Step {
     Open,     // `who`'s connection is still open
     Closed,   // `who`'s connection was closed or refused
     Reply,    // `who`'s login reply has byte 15 = `value`
+    Reconnect,  // `who` sends a reconnection (type 28), `arg` = "NAME PASSWORD"
+    Rejoined,   // `who`'s reconnection reply (type 29) has byte 15 = `value`
+    Garbage,    // `who` sends `value` whole messages of a type nobody sends
   };
   int64_t at;
   Kind kind;
@@ -173,8 +176,9 @@ class ServerLimits : public ::testing::TestWithParam<LimitCase> {
         srv_->RunOnce(0);
         break;
       }
-      case Step::Login: {
-        Msg m = server::NewMsg(server::kLogin);
+      case Step::Login:
+      case Step::Reconnect: {
+        Msg m = server::NewMsg(s.kind == Step::Login ? server::kLogin : server::kReconnect);
         m[14] = 1;
         const auto space = s.arg.find(' ');
         server::PutField(m, 16, 16, s.arg.substr(0, space));
@@ -208,11 +212,17 @@ class ServerLimits : public ::testing::TestWithParam<LimitCase> {
         EXPECT_TRUE(c.gone) << s.who << " at " << s.at;
         break;
       case Step::Reply:
+      case Step::Rejoined:
         c.Drain();
         ASSERT_GE(c.in.size(), 272u) << s.who << " at " << s.at;
-        EXPECT_EQ(c.in[3], server::kLogin);
+        EXPECT_EQ(c.in[3], s.kind == Step::Reply ? server::kLogin : server::kReconnectReply);
         EXPECT_EQ(c.in[15], s.value) << s.who << " at " << s.at;
         break;
+      case Step::Garbage: {
+        const Msg m = server::NewMsg(77);
+        for (int i = 0; i < s.value && !HasFatalFailure(); ++i) send(m.data(), m.size());
+        break;
+      }
     }
   }
 
@@ -257,6 +267,25 @@ std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
   return out;
 }
 
+// What the server logs for Wrong() at 0, 1000, ... 4000 from 127.0.0.2: the
+// fifth failure throttles the address.
+std::vector<Line> FiveFailures() {
+  std::vector<Line> out;
+  for (int k = 1; k <= 5; ++k) {
+    const int64_t at = (k - 1) * 1000;
+    const std::string conn = "connection " + std::to_string(k);
+    out.push_back({at, conn + ": login refused for 'amy'"});
+    if (k == 5) out.push_back({at, "127.0.0.2: 5 failed logins within 60 s; its logins are refused for 60 s"});
+    out.push_back({at, conn + " closed: done"});
+  }
+  return out;
+}
+
+std::vector<Line> JoinLines(std::vector<Line> first, const std::vector<Line>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
 const LimitCase kCases[] = {
     {"FailuresFromOneAddressThenSuccessFromAnother",
      {},
@@ -280,17 +309,7 @@ const LimitCase kCases[] = {
                {64000, Step::Reply, "bo", {}, 1},
                {64000, Step::Open, "amy"},
            }}),
-     {{0, "connection 1: login refused for 'amy'"},
-      {0, "connection 1 closed: done"},
-      {1000, "connection 2: login refused for 'amy'"},
-      {1000, "connection 2 closed: done"},
-      {2000, "connection 3: login refused for 'amy'"},
-      {2000, "connection 3 closed: done"},
-      {3000, "connection 4: login refused for 'amy'"},
-      {3000, "connection 4 closed: done"},
-      {4000, "connection 5: login refused for 'amy'"},
-      {4000, "127.0.0.2: 5 failed logins within 60 s; its logins are refused for 60 s"},
-      {4000, "connection 5 closed: done"},
+     JoinLines(FiveFailures(), {
       {5000, "connection 6: login refused for 'amy' unchecked: 127.0.0.2 is throttled for 59 s more"},
       {5000, "connection 6 closed: done"},
       {6000, "connection 7: amy logged in, table 0 seat 0"},
@@ -298,7 +317,38 @@ const LimitCase kCases[] = {
       {63999, "connection 8: login refused for 'bo' unchecked: 127.0.0.2 is throttled for 1 s more"},
       {63999, "connection 8 closed: done"},
       {64000, "connection 9: bo logged in, table 0 seat 1"},
-      {64000, "table 0: bo sits at seat 1"}}},
+      {64000, "table 0: bo sits at seat 1"}})},
+
+    // A reconnection from a throttled address is no way round the throttle:
+    // refused unchecked as well, the right password included.
+    {"ThrottledAddressCannotReconnectEither",
+     {},
+     Join({Wrong(0, "w1", "127.0.0.2"), Wrong(1000, "w2", "127.0.0.2"), Wrong(2000, "w3", "127.0.0.2"),
+           Wrong(3000, "w4", "127.0.0.2"), Wrong(4000, "w5", "127.0.0.2"),
+           {{10000, Step::Connect, "r1", "127.0.0.2"},
+            {10000, Step::Reconnect, "r1", "amy pw-amy"},
+            {10000, Step::Rejoined, "r1", {}, 0},
+            {10000, Step::Closed, "r1"}}}),
+     JoinLines(FiveFailures(), {
+      {10000, "connection 6: reconnection refused for 'amy' unchecked: 127.0.0.2 is throttled for 54 s more"},
+      {10000, "connection 6 closed: done"}})},
+
+    // Nonsense is ignored, and logged now and then, up to a thousand
+    // messages; the thousandth closes the connection.
+    {"AThousandInvalidMessagesCloseTheConnection",
+     {},
+     {{0, Step::Connect, "junk", "127.0.0.2"},
+      {0, Step::Garbage, "junk", {}, 999},
+      {0, Step::Open, "junk"},
+      {0, Step::Garbage, "junk", {}, 1},
+      {0, Step::Closed, "junk"}},
+     [] {
+       std::vector<Line> lines{{0, "connection 1: ignored message before login (1)"}};
+       for (int n = 100; n <= 1000; n += 100)
+         lines.push_back({0, "connection 1: ignored message before login (" + std::to_string(n) + ")"});
+       lines.push_back({0, "connection 1 closed: too many invalid messages"});
+       return lines;
+     }()},
 
     // The window slides: the first failure is a minute old when the fifth
     // comes, so four are counted and nothing is throttled.

@@ -232,6 +232,33 @@ TEST_F(ServerTable, FirstTurnGoesToTheLowestCardAndCatchTwoEndsTheGame) {
   EXPECT_EQ(notices.back()[15], 0);
 }
 
+// With wealth doubling (--wealth F) each record carries the subtotal before
+// the doubling and its sign (bytes 103-111), which the settlement shows, and
+// the total is F times it; without, those bytes stay 0.
+TEST_F(ServerTable, WealthDoublingPutsTheSubtotalAndItsSignInTheRecords) {
+  for (uint32_t wealth : {0u, 3u}) {
+    SCOPED_TRACE(wealth);
+    settings.wealth = wealth;
+    rec.Clear();
+    StartWith(CatchTwoHands());
+    Answer(2, 1, kClubs);
+    Answer(3, 2);
+    table->OnClientMessage(0, PlayOf(*table, 0, Straight(3, 12, kDiamonds)), T0);
+    table->OnClientMessage(1, PlayOf(*table, 1, Straight(4, 13, kHearts)), T0);
+    const auto results = rec.To(0, server::kResult);
+    ASSERT_EQ(results.size(), 4u);
+    for (const Msg& r : results) {
+      const int s = server::SeatOfMask(r[6]);
+      const bool won = s < 2;
+      EXPECT_EQ(server::GetU64LE(r, 103), wealth ? 800u : 0u) << s;
+      EXPECT_EQ(r[111], wealth ? (won ? 1 : 2) : 0) << s;
+      EXPECT_EQ(server::GetU64LE(r, 63), wealth ? 2400u : 800u) << s;
+      EXPECT_EQ(r[62], won ? 1 : 2) << s;
+    }
+    EXPECT_EQ(table->seat(0).player->gold, wealth ? 52400u : 50800u);
+  }
+}
+
 TEST_F(ServerTable, TrickOverAfterPassesMovesTheLeadOnWhenTheWinnerIsOut) {
   auto hands = CatchTwoHands();
   // Seat 1 cannot beat the straight now: it holds a weaker one, 3..Q of hearts
@@ -310,6 +337,58 @@ TEST_F(ServerTable, RefusesForgedAndMalformedPlays) {
   EXPECT_EQ(table->stats().invalid - before, static_cast<int64_t>(std::size(cases)) + 1);
   table->OnClientMessage(0, good, T0);
   EXPECT_EQ(table->seat(0).hand.size(), 0u);
+}
+
+// A four of aces of any make-up goes out as type 10 and the two black aces
+// as a pair as type 12; a four doubles the multiple, a special play doubles
+// it once more, and nothing beats a special play: a four of nines played on
+// it is refused, as on the higher four, while it beats the red aces.
+TEST_F(ServerTable, SpecialPlaysGoOutAsTheirOwnTypesAndNothingBeatsThem) {
+  // Seat 0 leads (3 of diamonds) and holds every ace, the kings and a joker;
+  // it alone holds the black aces and keeps quiet, so the multiple starts at 1.
+  std::array<std::array<CardCode, 10>, 4> hands{};
+  hands[0] = {C(3, kDiamonds),  C(14, kClubs), C(14, kSpades),  C(14, kHearts), C(14, kDiamonds),
+              C(13, kClubs),    C(13, kSpades), C(13, kHearts), C(13, kDiamonds), C(16, kDiamonds)};
+  hands[1] = {C(9, kDiamonds), C(9, kClubs),  C(9, kHearts),  C(9, kSpades),  C(4, kHearts),
+              C(5, kHearts),   C(6, kHearts), C(7, kHearts),  C(8, kHearts),  C(10, kHearts)};
+  for (int s : {2, 3}) {
+    const int suit = s == 2 ? kClubs : kSpades;
+    hands[s] = {C(3, suit), C(4, suit),  C(5, suit),  C(6, suit),  C(7, suit),
+                C(8, suit), C(10, suit), C(11, suit), C(12, suit), C(15, suit)};
+  }
+  const std::vector<CardCode> nines = {C(9, kDiamonds), C(9, kClubs), C(9, kHearts), C(9, kSpades)};
+  struct Case {
+    const char* name;
+    std::vector<CardCode> play;
+    int type;
+    uint32_t multiple;
+    bool ninesBeatIt;
+  } cases[] = {
+      {"four aces", {C(14, kClubs), C(14, kSpades), C(14, kHearts), C(14, kDiamonds)}, 10, 4, false},
+      {"three aces and a joker", {C(14, kClubs), C(14, kHearts), C(14, kDiamonds), C(16, kDiamonds)}, 10, 4, false},
+      {"four kings", {C(13, kClubs), C(13, kSpades), C(13, kHearts), C(13, kDiamonds)}, rules::kFour, 2, false},
+      {"the black aces", {C(14, kClubs), C(14, kSpades)}, 12, 2, false},
+      {"the red aces", {C(14, kHearts), C(14, kDiamonds)}, rules::kPair, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.Clear();
+    StartWith(hands);
+    while (table->phase() == Phase::Calling) Answer(table->actor(), 2);
+    ASSERT_EQ(table->actor(), 0);
+    table->OnClientMessage(0, PlayOf(*table, 0, c.play), T0);
+    ASSERT_EQ(table->stats().invalid, 0);
+    const Msg b = LastBroadcast(2);
+    EXPECT_EQ(b[6], server::SeatMask(0));
+    EXPECT_EQ(static_cast<size_t>(b[17]), c.play.size());
+    EXPECT_EQ(b[18], c.type);
+    EXPECT_EQ(server::GetU32BE(b, 68), c.multiple);
+    EXPECT_EQ(table->multiple(), c.multiple);
+    ASSERT_EQ(table->actor(), 1);
+    table->OnClientMessage(1, PlayOf(*table, 1, nines), T0);
+    EXPECT_EQ(table->stats().invalid, c.ninesBeatIt ? 0 : 1);
+    EXPECT_EQ(table->seat(1).hand.size(), c.ninesBeatIt ? 6u : 10u);
+  }
 }
 
 TEST_F(ServerTable, TimeOutPlaysForTheLeaderAndPassesForFollowers) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/backend.h"
@@ -252,6 +254,147 @@ TEST(SdlBackend, ShowsFormsAndTurnsSdlEventsIntoHandlerCalls) {
   an->SetLeft(5);
   backend.Dispatch();
   EXPECT_FALSE(desktop.AnyDirty()) << "changes on a hidden form do not keep the loop awake";
+}
+
+// What a player does with the keyboard, the mouse and the window manager
+// reaches the model as the table reads it: each SDL key as its virtual-key
+// code (keys the table has no use for are dropped), Shift, Ctrl and Alt as
+// the shift mask, the right button (which plays the raised cards) and the
+// middle one, the wheel scrolling a list three rows a notch, a window moved
+// by the window manager, and its close box asking the form.
+TEST(SdlBackend, KeysButtonsWheelMoveAndCloseReachTheModel) {
+  auto loop = Loop::Virtual();
+  ui::Desktop desktop;
+  Backend backend(*loop, desktop);
+  std::string error;
+  ASSERT_TRUE(backend.Start(&error)) << error;
+  ui::Form f("MainForm");
+  desktop.Register(f);
+  f.SetBorderless(true);
+  f.SetKeyPreview(true);
+  f.Move(0, 0, 300, 200);
+  auto* pic = f.Create<ui::Image>("Pic1");
+  pic->SetPicture(ui::Picture::Solid(50, 50, 0xFF808080));
+  pic->Move(10, 10);
+  auto* list = f.Create<ui::ListBox>("List1");
+  list->Move(100, 10, 150, 100);
+  for (int i = 0; i < 40; ++i) list->AddItem("line " + std::to_string(i));
+  std::vector<std::pair<int, int>> keys;
+  f.on_key_down = [&](int& k, int shift) {
+    keys.emplace_back(k, shift);
+    k = 0;  // taken: no focus moves, no list follows the arrows
+  };
+  std::vector<int> buttons;
+  pic->on_mouse_down = [&](int b, int, int, int) { buttons.push_back(b); };
+  f.Show();
+  backend.Dispatch();
+  const uint32_t id = backend.WindowId(f);
+  ASSERT_NE(id, 0u);
+
+  struct Key {
+    SDL_Keycode sym;
+    Uint16 mod;
+    int vk;  // 0: not passed on
+    int shift;
+  } table[] = {
+      {SDLK_RETURN, 0, ui::key::kReturn, 0},
+      {SDLK_KP_ENTER, 0, ui::key::kReturn, 0},
+      {SDLK_ESCAPE, 0, ui::key::kEscape, 0},
+      {SDLK_BACKSPACE, 0, ui::key::kBack, 0},
+      {SDLK_TAB, KMOD_LSHIFT, ui::key::kTab, ui::shift::kShift},
+      {SDLK_SPACE, 0, ui::key::kSpace, 0},
+      {SDLK_LEFT, 0, ui::key::kLeft, 0},
+      {SDLK_RIGHT, 0, ui::key::kRight, 0},
+      {SDLK_UP, 0, ui::key::kUp, 0},
+      {SDLK_DOWN, 0, ui::key::kDown, 0},
+      {SDLK_HOME, 0, ui::key::kHome, 0},
+      {SDLK_END, 0, ui::key::kEnd, 0},
+      {SDLK_PAGEUP, 0, ui::key::kPageUp, 0},
+      {SDLK_PAGEDOWN, 0, ui::key::kPageDown, 0},
+      {SDLK_DELETE, 0, ui::key::kDelete, 0},
+      {SDLK_INSERT, 0, 45, 0},
+      {SDLK_RSHIFT, KMOD_RSHIFT, ui::key::kShift, ui::shift::kShift},
+      {SDLK_RCTRL, KMOD_RCTRL, ui::key::kControl, ui::shift::kCtrl},
+      {SDLK_LALT, KMOD_LALT, ui::key::kMenu, ui::shift::kAlt},
+      {SDLK_c, KMOD_LALT, 'C', ui::shift::kAlt},
+      {SDLK_7, KMOD_LCTRL | KMOD_LSHIFT, '7', ui::shift::kCtrl | ui::shift::kShift},
+      {SDLK_F12, 0, ui::key::kF1 + 11, 0},
+      {SDLK_CAPSLOCK, 0, 0, 0},
+      {SDLK_KP_5, 0, 0, 0},
+  };
+  std::vector<std::pair<int, int>> expected;
+  for (const Key& k : table) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = id;
+    e.key.keysym.sym = k.sym;
+    e.key.keysym.mod = k.mod;
+    SDL_PushEvent(&e);
+    if (k.vk) expected.emplace_back(k.vk, k.shift);
+  }
+  backend.Dispatch();
+  EXPECT_EQ(keys, expected);
+
+  for (Uint8 b : {Uint8(SDL_BUTTON_RIGHT), Uint8(SDL_BUTTON_MIDDLE)}) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.button = b;
+    e.button.clicks = 1;
+    e.button.x = 20;
+    e.button.y = 20;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+  }
+  backend.Dispatch();
+  EXPECT_EQ(buttons, (std::vector<int>{ui::button::kRight, ui::button::kMiddle}));
+
+  SDL_Event over{};
+  over.type = SDL_MOUSEMOTION;
+  over.motion.windowID = id;
+  over.motion.x = 150;
+  over.motion.y = 50;
+  SDL_PushEvent(&over);
+  backend.Dispatch();
+  ASSERT_EQ(desktop.Hovered(), list);
+  const int last = list->ListCount() - list->VisibleRows();
+  ASSERT_GT(last, 6);
+  auto wheel = [&](int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = id;
+    e.wheel.y = y;
+    SDL_PushEvent(&e);
+    backend.Dispatch();
+    return list->TopIndex();
+  };
+  EXPECT_EQ(wheel(-1), 3);  // towards the player: down the list
+  EXPECT_EQ(wheel(-100), last);  // no further than the last page
+  EXPECT_EQ(wheel(1), last - 3);
+  EXPECT_EQ(wheel(100), 0);
+
+  SDL_Event w{};
+  w.type = SDL_WINDOWEVENT;
+  w.window.windowID = id;
+  w.window.event = SDL_WINDOWEVENT_MOVED;
+  w.window.data1 = 40;
+  w.window.data2 = 30;
+  SDL_PushEvent(&w);
+  backend.Dispatch();
+  EXPECT_EQ(f.Left(), 40);
+  EXPECT_EQ(f.Top(), 30);
+  int closeRequests = 0;
+  f.on_close_request = [&] { ++closeRequests; };
+  w.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&w);
+  backend.Dispatch();
+  EXPECT_EQ(closeRequests, 1);
+  EXPECT_TRUE(f.Visible());
+  f.on_close_request = nullptr;
+  SDL_PushEvent(&w);
+  backend.Dispatch();
+  EXPECT_FALSE(f.Visible());  // without a handler the close box hides the form
 }
 
 TEST(SdlBackend, WebNavigationCompletesForHttpAndFailsOtherwise) {
