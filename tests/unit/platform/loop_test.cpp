@@ -1,11 +1,15 @@
 #include "platform/loop.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
@@ -441,3 +445,40 @@ TEST(LoopTimer, IdleTimerStaysAwakeWhileWorkIsPosted) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+
+volatile std::sig_atomic_t g_before = 0;
+void Before(int sig) { g_before = sig; }
+
+}  // namespace
+
+// SIGTERM and SIGINT reach the program as loop events, at once, and the
+// handlers that were there before come back afterwards.
+TEST(StopSignals, ASignalRunsTheHandlerOnTheLoopAndTheOldHandlerComesBack) {
+  struct sigaction mine {}, old {};
+  mine.sa_handler = Before;
+  sigemptyset(&mine.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &mine, &old), 0);
+  platform::Loop loop;
+  int stops = 0;
+  {
+    platform::StopSignals signals(loop, [&] { ++stops; });
+    ASSERT_TRUE(signals.Ok());
+    platform::StopSignals second(loop, [] {});
+    EXPECT_FALSE(second.Ok()) << "one at a time";
+    raise(SIGTERM);
+    raise(SIGINT);
+    EXPECT_EQ(stops, 0) << "nothing runs inside the signal handler";
+    loop.RunOnce(5000);  // the pipe is readable already: no wait
+    EXPECT_EQ(stops, 1) << "both signals in one wake-up";
+    raise(SIGTERM);
+    loop.RunOnce(5000);
+    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(g_before, 0);
+  }
+  raise(SIGTERM);
+  EXPECT_EQ(g_before, SIGTERM) << "the earlier handler is back";
+  EXPECT_EQ(stops, 2);
+  sigaction(SIGTERM, &old, nullptr);
+}
