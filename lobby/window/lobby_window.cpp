@@ -423,8 +423,8 @@ void LobbyWindow::WatchStep() {
 }
 
 void LobbyWindow::StopTable() {
-  // An idle table may take SIGTERM only at its next window event; the
-  // lobby does not wait for ever.
+  // The table ends on SIGTERM at once (its loop watches for it); one that
+  // hangs anyway is not waited for for ever.
   if (tablePid_ <= 0) return;
   kill(tablePid_, SIGTERM);
   killWait_.SetEnabled(true);

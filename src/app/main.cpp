@@ -27,6 +27,7 @@
 #include "platform/sdl/backend.h"
 #include "platform/sdl/ui_scale.h"
 #include "platform/socket.h"
+#include "platform/stop_signals.h"
 #include "run/startup.h"
 #include "run/state_dump.h"
 #include "state/client.h"
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
 #endif
     client.MainForm.form.on_close_request = [&client] { run::Form_Unload(client); };
     backend.on_quit = [&client] { run::Form_Unload(client); };
+    // SIGTERM and SIGINT as the session's request to end, taken at once
+    // (SDL would see them only at its next look at the display).
+    platform::StopSignals stopSignals(loop, [&client] { run::Form_Unload(client); });
 
     try {
       run::Form_Load(client, commandLine);

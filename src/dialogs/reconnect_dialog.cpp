@@ -99,7 +99,6 @@ void TimerCount_Timer(Client& c) {
   // An attempt through the proxy is still waiting for its connection (window
   // events run meanwhile): no second attempt inside it.
   if (c.session.proxyWaiting) return;
-  FrmReconnectForm& d = c.frmReconnect;
   if (c.Winsock1.State() == platform::kSockConnected) {
     UnloadReconnectDialog(c);
     return;

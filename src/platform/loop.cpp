@@ -41,6 +41,7 @@ struct Loop::Impl {
   uint64_t nextSerial = 0;
   int nextWatchId = 1;
   std::vector<Timer*> armed;  // enabled timers with an interval above 0
+  std::vector<Timer*> firingWith;  // timers given a tick to fire with
   std::map<int, WatchEntry> watches;
   std::vector<EventSource*> sources;
   std::deque<std::function<void()>> posted;
@@ -53,6 +54,14 @@ Timer::Timer(Loop& loop, std::function<void()> onTimer, int intervalMs)
 
 Timer::~Timer() {
   loop_.Disarm(this);
+  loop_.ForgetTimer(this);
+}
+
+void Timer::FireWith(Timer* tick) {
+  auto& w = loop_.impl_->firingWith;
+  w.erase(std::remove(w.begin(), w.end(), this), w.end());
+  with_ = tick == this ? nullptr : tick;
+  if (with_) w.push_back(this);
 }
 
 void Timer::SetInterval(int ms) {
@@ -122,24 +131,48 @@ bool Loop::MaySleep(Timer* t) {
   return t->sleeping_;
 }
 
-const Timer* Loop::NextDeadline() {
-  const Timer* earliest = nullptr;
+void Loop::ForgetTimer(Timer* t) {
+  auto& w = impl_->firingWith;
+  w.erase(std::remove(w.begin(), w.end(), t), w.end());
+  for (Timer* other : w)
+    if (other->with_ == t) other->with_ = nullptr;
+}
+
+int64_t Loop::WakeTime(Timer* t) {
+  Timer* tick = t->with_;
+  if (!tick || !tick->enabled_ || tick->interval_ <= 0 || !MaySleep(tick)) return t->due_;
+  if (tick->due_ >= t->due_) return tick->due_;
+  const int64_t n = (t->due_ - tick->due_ + tick->interval_ - 1) / tick->interval_;
+  return tick->due_ + n * tick->interval_;
+}
+
+bool Loop::NextDeadline(int64_t* at) {
+  bool any = false;
   for (Timer* t : impl_->armed) {
     if (MaySleep(t)) continue;
-    if (!earliest || t->due_ < earliest->due_) earliest = t;
+    const int64_t wake = WakeTime(t);
+    if (!any || wake < *at) *at = wake;
+    any = true;
   }
-  return earliest;
+  return any;
 }
 
 void Loop::CatchUp() {
   const int64_t now = Now();
+  // The periods a sleeping timer passed over count as idle only up to the
+  // first other timer due by now: that one's handler may end the idleness
+  // (a timer that fires with the tick), so the periods from its due time on
+  // are handled as usual, after it.
+  int64_t limit = now;
+  for (Timer* t : impl_->armed)
+    if (!t->sleeping_ && t->due_ < limit) limit = t->due_;
   for (size_t i = 0; i < impl_->armed.size(); ++i) {
     Timer* t = impl_->armed[i];
     if (!t->sleeping_) continue;
     t->sleeping_ = false;
-    if (t->due_ >= now) continue;
-    // Every period due before now; one due exactly now fires as usual.
-    const int64_t n = (now - t->due_ + t->interval_ - 1) / t->interval_;
+    if (t->due_ >= limit) continue;
+    // Every period due before the limit; one due exactly then fires as usual.
+    const int64_t n = (limit - t->due_ + t->interval_ - 1) / t->interval_;
     t->due_ += n * t->interval_;
     // As if it had fired last: after everything armed before it.
     t->serial_ = ++impl_->nextSerial;
@@ -187,8 +220,10 @@ void Loop::FireDue(int64_t now) {
     }
     if (!next) return;
     // The next period starts at this firing; a handler that runs long makes
-    // the timer late, never fire twice for one period.
-    next->due_ = Now() + next->interval_;
+    // the timer late, never fire twice for one period. A timer firing with
+    // a tick keeps its own phase while that is still ahead.
+    const int64_t phase = next->due_ + next->interval_;
+    next->due_ = next->with_ && phase > Now() ? phase : Now() + next->interval_;
     next->serial_ = ++impl_->nextSerial;
     if (next->idle_ && next->skip_ && next->idle_()) {
       // Due while the loop is awake anyway: counted like a period slept through.
@@ -229,7 +264,7 @@ void Loop::RunOnce(int maxWaitMs) {
     int64_t now = Now();
     for (Timer* t : impl_->armed) {
       if (MaySleep(t)) continue;
-      int64_t wait = std::max<int64_t>(0, t->due_ - now);
+      int64_t wait = std::max<int64_t>(0, WakeTime(t) - now);
       if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
     }
   }
@@ -316,9 +351,9 @@ void Loop::Advance(int64_t ms) {
     // on to the earliest deadline within the step. A handler's nested
     // Advance may already have moved time further.
     RunOnce(0);
-    const Timer* earliest = NextDeadline();
-    if (!earliest || earliest->due_ > target) break;
-    impl_->virtualNow = std::max(impl_->virtualNow, earliest->due_);
+    int64_t at = 0;
+    if (!NextDeadline(&at) || at > target) break;
+    impl_->virtualNow = std::max(impl_->virtualNow, at);
   }
   impl_->virtualNow = std::max(impl_->virtualNow, target);
   RunOnce(0);
@@ -335,12 +370,12 @@ int Loop::Run() {
     // Virtual time jumps from one deadline to the next.
     RunOnce(0);
     if (quit_) break;
-    const Timer* earliest = NextDeadline();
-    if (!earliest) {
+    int64_t at = 0;
+    if (!NextDeadline(&at)) {
       if (impl_->posted.empty()) break;  // nothing can happen any more
       continue;
     }
-    impl_->virtualNow = std::max(impl_->virtualNow, earliest->due_);
+    impl_->virtualNow = std::max(impl_->virtualNow, at);
   }
   return quitCode_;
 }

@@ -47,6 +47,16 @@ class Timer {
     skip_ = std::move(skip);
   }
 
+  // For a timer whose handler only leaves work that `tick` carries out (a
+  // message queued for the tick to send): while `tick` sleeps (see
+  // SkipWhileIdle) the loop does not wake for this timer on its own; it
+  // fires on the wake-up for tick's first period at or after its due time,
+  // just before tick, which then finds the work. What the two do together
+  // happens when it would have: tick's period is where the work is done.
+  // Such a timer keeps its own phase: the next period runs from its due
+  // time, not from the later firing. Null: wakes for itself again.
+  void FireWith(Timer* tick);
+
  private:
   friend class Loop;
   Loop& loop_;
@@ -58,6 +68,7 @@ class Timer {
   std::function<bool()> idle_;
   std::function<void(int64_t)> skip_;
   bool sleeping_ = false;  // the loop's last wait did not count on this timer
+  Timer* with_ = nullptr;  // see FireWith
 };
 
 // Something besides file descriptors that can wake the loop (the SDL backend).
@@ -139,8 +150,13 @@ class Loop {
   int64_t Now() const;
   // Whether the coming wait may pass over `t`; notes the answer on it.
   bool MaySleep(Timer* t);
-  // The earliest deadline the coming wait must keep (virtual clock), or null.
-  const Timer* NextDeadline();
+  // When the coming wait must end for `t`: its due time, or for a timer
+  // that fires with a sleeping tick, that tick's first period from then.
+  int64_t WakeTime(Timer* t);
+  // The earliest time the coming wait must end at for a timer (virtual
+  // clock), or false when no timer needs one.
+  bool NextDeadline(int64_t* at);
+  void ForgetTimer(Timer* t);
   // Hands the periods sleeping timers passed over to their skip functions.
   void CatchUp();
 

@@ -227,7 +227,9 @@ void TimerBong_Timer(Client& c) {
 
 bool TickIdle(const Client& c) {
   // Steps 2-9 in order; each line names what would make its step act.
-  if (c.Send_Flag) return false;  // the send step clears the flag itself
+  // The send step sends what is queued; with nothing queued it only lowers
+  // the flag, which SkipIdleTicks does for it.
+  if (c.Send_Flag && session::SendHeld(c) >= protocol::kMsgLen) return false;
   if (c.Recv_Flag && (c.g_bInGame || session::RecvHeld(c) >= protocol::kMsgLen)) return false;
   if (c.Login_Flag || c.Blink_Flag) return false;
   if (c.g_bSeated && (c.g_bCallClock || c.Clock_Flag || c.Ready_Flag)) return false;
@@ -238,6 +240,10 @@ bool TickIdle(const Client& c) {
 void SkipIdleTicks(Client& c, int64_t n) {
   if (n <= 0) return;
   c.ticksSkipped += n;
+  // The send step runs on every tick while the flag is up (kSendTicks is 1)
+  // and lowers it when nothing is queued.
+  static_assert(kSendTicks == 1);
+  c.Send_Flag = false;
   // Counters reach their threshold and start again at 0; the two clock
   // counters whose flag is up while not seated climb to the top and stay.
   // Counter 4 has no step.

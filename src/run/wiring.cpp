@@ -35,10 +35,14 @@ Client::Client(state::Services s)
     desktop.Register(*f);
 
   MainForm.TimerBong.OnTimer([this] { run::TimerBong_Timer(*this); });
-  if (!services.tickAlwaysOn)
+  MainForm.TimerKeepAlive.OnTimer([this] { session::TimerKeepAlive_Timer(*this); });
+  if (!services.tickAlwaysOn) {
     MainForm.TimerBong.SkipWhileIdle([this] { return run::TickIdle(*this); },
                                      [this](int64_t n) { run::SkipIdleTicks(*this, n); });
-  MainForm.TimerKeepAlive.OnTimer([this] { session::TimerKeepAlive_Timer(*this); });
+    // The keep-alive only queues its message, which the tick's send step
+    // sends: an idle table wakes once for both.
+    MainForm.TimerKeepAlive.FireWith(&MainForm.TimerBong);
+  }
   MainForm.TimerShuffle.OnTimer([this] {
     MainForm.LblShuffle->SetCaption(kShuffleTexts[tableUi.shuffleStep]);
     tableUi.shuffleStep = (tableUi.shuffleStep + 1) % 4;

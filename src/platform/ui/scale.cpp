@@ -47,17 +47,33 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
   return lo | hi;
 }
 
-// One source row scaled across.
+// One source row scaled across, two destination pixels at a time in
+// 16-bit lanes (eight channels in one vector).
 void ScaleRow(const uint8_t* row, const std::vector<Tap>& xs, uint32_t* out) {
+  using U8x8 = uint8_t __attribute__((vector_size(8)));
+  using U16x8 = uint16_t __attribute__((vector_size(16)));
   const size_t n = xs.size();
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const Tap t0 = xs[i], t1 = xs[i + 1];
+    U8x8 a8, b8;
+    // The pixel itself and the one after it (itself where its weight is 0,
+    // so the last pixel of a row reads nothing beyond the row).
+    std::memcpy(&a8, row + t0.at * 4, 4);
+    std::memcpy(reinterpret_cast<uint8_t*>(&a8) + 4, row + t1.at * 4, 4);
+    std::memcpy(&b8, row + (t0.at + (t0.f ? 1 : 0)) * 4, 4);
+    std::memcpy(reinterpret_cast<uint8_t*>(&b8) + 4, row + (t1.at + (t1.f ? 1 : 0)) * 4, 4);
+    const U16x8 a = __builtin_convertvector(a8, U16x8), b = __builtin_convertvector(b8, U16x8);
+    const auto f0 = static_cast<uint16_t>(t0.f), f1 = static_cast<uint16_t>(t1.f);
+    const U16x8 f = {f0, f0, f0, f0, f1, f1, f1, f1};
+    const U16x8 mixed = (a * (256 - f) + b * f + 128) >> 8;
+    const U8x8 r = __builtin_convertvector(mixed, U8x8);
+    std::memcpy(out + i, &r, 8);
+  }
+  for (; i < n; ++i) {
     uint32_t a, b;
     std::memcpy(&a, row + xs[i].at * 4, 4);
-    if (xs[i].f == 0) {
-      out[i] = a;
-      continue;
-    }
-    std::memcpy(&b, row + xs[i].at * 4 + 4, 4);
+    std::memcpy(&b, row + (xs[i].at + (xs[i].f ? 1 : 0)) * 4, 4);
     out[i] = Mix(a, b, static_cast<uint32_t>(xs[i].f));
   }
 }

@@ -205,7 +205,10 @@ TEST(IdleTick, AnythingATickStepActsOnKeepsItAwake) {
     void (*set)(state::Client&);
   };
   const Case cases[] = {
-      {"a message to send", [](state::Client& c) { c.Send_Flag = true; }},
+      {"a message to send", [](state::Client& c) {
+         protocol::Msg m{};
+         session::SendMsg(c, m);
+       }},
       {"a game watched for silence", [](state::Client& c) { c.Recv_Flag = c.g_bInGame = true; }},
       {"the login", [](state::Client& c) { c.Login_Flag = true; }},
       {"the blink", [](state::Client& c) { c.Blink_Flag = true; }},
@@ -221,6 +224,15 @@ TEST(IdleTick, AnythingATickStepActsOnKeepsItAwake) {
     ASSERT_TRUE(run::TickIdle(t.c())) << k.what;
     k.set(t.c());
     EXPECT_FALSE(run::TickIdle(t.c())) << k.what;
+  }
+  {
+    // The send flag with nothing queued: the send step would only lower it,
+    // which a skipped tick does.
+    TestClient t;
+    t.c().Send_Flag = true;
+    EXPECT_TRUE(run::TickIdle(t.c()));
+    run::SkipIdleTicks(t.c(), 1);
+    EXPECT_FALSE(t.c().Send_Flag);
   }
   // A whole message waiting in the receive ring.
   TestClient t;

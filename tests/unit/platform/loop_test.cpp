@@ -1,10 +1,15 @@
 #include "platform/loop.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
@@ -344,6 +349,83 @@ TEST(LoopTimer, IdleTimerSleepsAndComesBackOnItsPhase) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{"tick@2950", "other@3000", "tick@3000"}));
 }
 
+// A keep-alive that only queues work for the tick: while the tick sleeps the
+// loop wakes once for both, on the tick's period, and the keep-alive keeps
+// its own phase.
+TEST(LoopTimer, ATimerFiringWithASleepingTickWakesTheLoopOnceForBoth) {
+  auto loop = Loop::Virtual(0);
+  Log log;
+  int queued = 0;
+  Timer tick(*loop, [&] {
+    log.Add(queued ? "send" : "tick", loop->TickCount());
+    queued = 0;
+  }, 50);
+  tick.SkipWhileIdle([&] { return queued == 0; }, [](int64_t) {});
+  Timer keepAlive(*loop, [&] {
+    ++queued;
+    log.Add("queue", loop->TickCount());
+  }, 1000);
+  loop->Advance(30);
+  tick.SetEnabled(true);  // periods at 80, 130, ...
+  loop->Advance(10);
+  keepAlive.SetEnabled(true);  // due at 1040, 2040, ...
+  keepAlive.FireWith(&tick);
+  int wakes = 0;
+  struct Counter : platform::EventSource {
+    int* n;
+    explicit Counter(int* k) : n(k) {}
+    void Dispatch(bool) override { ++*n; }
+  } counter(&wakes);
+  loop->AddSource(&counter);
+  loop->Advance(3100);
+  loop->RemoveSource(&counter);
+  // Queued on the tick's period after its due time, sent in the same stop.
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"queue@1080", "send@1080", "queue@2080", "send@2080",
+                                                 "queue@3080", "send@3080"}));
+  // The virtual loop stops once a deadline (three), and once at the end of
+  // the step, the first stop included.
+  EXPECT_EQ(wakes, 5);
+
+  // Awake (work the tick has not done yet), the keep-alive fires at its own time.
+  log.lines.clear();
+  queued = 5;
+  tick.SkipWhileIdle({}, {});
+  loop->Advance(1000);  // 3140 to 4140
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines.front(), "send@3180");
+  auto has = [&](const char* line) { return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end(); };
+  EXPECT_TRUE(has("queue@4040"));
+  EXPECT_TRUE(has("send@4080"));
+}
+
+// A loop woken late (here after a blocking wait) hands the sleeping tick only
+// the periods before the first other timer that came due: the tick periods
+// after it run, and find what that timer left.
+TEST(LoopTimer, AWakeUpLateCountsAsIdleOnlyThePeriodsBeforeAnotherTimerCameDue) {
+  auto loop = Loop::Virtual(0);
+  Log log;
+  bool queued = false;
+  int64_t skipped = 0;
+  Timer tick(*loop, [&] {
+    log.Add(queued ? "send" : "tick", loop->TickCount());
+    queued = false;
+  }, 50);
+  tick.SkipWhileIdle([&] { return !queued; }, [&](int64_t n) { skipped += n; });
+  Timer keepAlive(*loop, [&] {
+    queued = true;
+    log.Add("queue", loop->TickCount());
+  }, 1000);
+  tick.SetEnabled(true);
+  keepAlive.SetEnabled(true);
+  loop->Advance(990);
+  skipped = 0;
+  loop->BlockFor(200);  // to 1190: the keep-alive was due at 1000
+  loop->Advance(0);
+  // Periods 1000 .. 1150 ran after the keep-alive: the first sent.
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"queue@1190", "send@1190"}));
+  EXPECT_EQ(skipped, 0) << "no period at or after 1000 counted as idle";
+}
+
 TEST(LoopTimer, IdleTimerStaysAwakeWhileWorkIsPosted) {
   auto loop = Loop::Virtual(0);
   Log log;
@@ -363,3 +445,40 @@ TEST(LoopTimer, IdleTimerStaysAwakeWhileWorkIsPosted) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+
+volatile std::sig_atomic_t g_before = 0;
+void Before(int sig) { g_before = sig; }
+
+}  // namespace
+
+// SIGTERM and SIGINT reach the program as loop events, at once, and the
+// handlers that were there before come back afterwards.
+TEST(StopSignals, ASignalRunsTheHandlerOnTheLoopAndTheOldHandlerComesBack) {
+  struct sigaction mine {}, old {};
+  mine.sa_handler = Before;
+  sigemptyset(&mine.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &mine, &old), 0);
+  platform::Loop loop;
+  int stops = 0;
+  {
+    platform::StopSignals signals(loop, [&] { ++stops; });
+    ASSERT_TRUE(signals.Ok());
+    platform::StopSignals second(loop, [] {});
+    EXPECT_FALSE(second.Ok()) << "one at a time";
+    raise(SIGTERM);
+    raise(SIGINT);
+    EXPECT_EQ(stops, 0) << "nothing runs inside the signal handler";
+    loop.RunOnce(5000);  // the pipe is readable already: no wait
+    EXPECT_EQ(stops, 1) << "both signals in one wake-up";
+    raise(SIGTERM);
+    loop.RunOnce(5000);
+    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(g_before, 0);
+  }
+  raise(SIGTERM);
+  EXPECT_EQ(g_before, SIGTERM) << "the earlier handler is back";
+  EXPECT_EQ(stops, 2);
+  sigaction(SIGTERM, &old, nullptr);
+}
