@@ -73,7 +73,10 @@ done
 fi
 
 echo "=== coverage: merge and report"
-"$profdata" merge -sparse -o "$out/merged.profdata" "$profiles"/*.profraw
+# A process killed while it wrote its profile (a test ending a hung table
+# with SIGKILL) leaves a broken file: it is named and left out, the rest
+# are merged.
+"$profdata" merge -sparse -failure-mode=all -o "$out/merged.profdata" "$profiles"/*.profraw
 
 # Every instrumented program, test and shared object.
 objects=()
