@@ -217,15 +217,8 @@ void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Re
     if (SDL_Texture* tex = TextureFor(source, frame, sharedTexture)) SDL_RenderCopy(renderer_, tex, &ss, &dd);
     return;
   }
-  uint64_t q0 = SDL_GetPerformanceCounter();
-  SDL_Texture* scaled = ScaledTexture(source, frame, ss, dd.w, dd.h, sharedTexture);
-  uint64_t q1 = SDL_GetPerformanceCounter();
-  if (scaled) SDL_RenderCopy(renderer_, scaled, nullptr, &dd);
-  uint64_t q2 = SDL_GetPerformanceCounter();
-  double f = 1e3 / SDL_GetPerformanceFrequency();
-  static FILE* dbg = std::fopen("/tmp/fp/dbg.log", "a"); if ((q2 - q0) * f > 2) {std::fprintf(dbg, "DBG scaled %dx%d -> %dx%d: make %.1f ms copy %.1f ms\n", ss.w, ss.h, dd.w, dd.h, (q1 - q0) * f, (q2 - q1) * f); fflush(dbg);}
-  static double tm, tc; static int n; tm += (q1 - q0) * f; tc += (q2 - q1) * f; ++n;
-  if (n % 50 == 0) std::fprintf(dbg, "DBG total %d make %.1f copy %.1f\n", n, tm, tc);
+  if (SDL_Texture* scaled = ScaledTexture(source, frame, ss, dd.w, dd.h, sharedTexture))
+    SDL_RenderCopy(renderer_, scaled, nullptr, &dd);
 }
 
 void Painter::FillRect(const ui::Rect& r, ui::Color c) {
@@ -320,7 +313,6 @@ std::vector<SDL_Rect> Painter::PaintArea(const ui::Form& form, const std::vector
   // composition changes.
   composition_ = composition;
   std::vector<SDL_Rect> drawn;
-  uint64_t p0 = SDL_GetPerformanceCounter();
   for (const ui::Rect& r : rects) {
     if (r.w <= 0 || r.h <= 0) continue;
     SetClip(r);
@@ -343,7 +335,6 @@ std::vector<SDL_Rect> Painter::PaintArea(const ui::Form& form, const std::vector
     drawn.push_back(ToScreen(r));
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
-  { static FILE* dbg = std::fopen("/tmp/fp/dbg.log", "a"); std::fprintf(dbg, "DBG paintarea %.1f ms\n", (SDL_GetPerformanceCounter() - p0) * 1e3 / SDL_GetPerformanceFrequency()); fflush(dbg); }
   for (const auto& p : drawnPictures_) p->ReleasePixels();
   drawnPictures_.clear();
   // Text lines are kept while they are drawn: after a whole frame the lines
