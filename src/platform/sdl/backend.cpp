@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kTooltipDelayMs = 500;
 
-
 // Whether an OpenGL renderer runs on one of Mesa's processor rasterizers
 // (as under Xvfb, or without a usable GPU driver). Its context is current
 // right after SDL creates it.
@@ -168,7 +167,7 @@ struct Backend::Window {
   int targetW = 0, targetH = 0;
   // The window was exposed: the kept pixels are sent again whole.
   bool presentAll = false;
-  // The window surface's pixels already mapped in (see Prefault).
+  // The window surface's pixels already mapped in (see MapInWhole).
   const void* prefaulted = nullptr;
 
   ~Window() {
