@@ -36,6 +36,7 @@
 #include "platform/paths.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/ui_scale.h"
+#include "platform/stop_signals.h"
 #include "platform/ui/gif_picture.h"
 
 namespace {
@@ -121,13 +122,20 @@ int RunWindow() {
     loop.Quit(0);
   };
   lobby::CatchStopSignals(OnSignal);
+  // SIGTERM and SIGINT (the session ending) as loop events: an idle lobby
+  // window sleeps until something happens. Without the pipe, the flag the
+  // handler sets is looked at ten times a second.
+  platform::StopSignals stopSignals(loop, [&] {
+    window.Shutdown();
+    loop.Quit(0);
+  });
   platform::Timer signals(loop, nullptr, 100);
   signals.OnTimer([&] {
     if (!g_signal) return;
     window.Shutdown();
     loop.Quit(0);
   });
-  signals.SetEnabled(true);
+  signals.SetEnabled(!stopSignals.Ok());
   window.Show();
   loop.Run();
   window.Shutdown();
