@@ -202,35 +202,28 @@ SoundResult SdlSoundDevice::Play(const std::string& path, bool loop) {
     gain_ = 1.0f;
     return SoundResult::kDone;
   }
-  if (asleep_) return PlayWaking(path, loop);
-  if (device_ == 0) return SoundResult::kDone;
-  if (Lost()) return SoundResult::kFailed;
-  // The old sound goes whether or not the new one can be read.
+  if (!asleep_) {
+    if (device_ == 0) return SoundResult::kDone;
+    if (Lost()) return SoundResult::kFailed;
+  }
+  // The old sound goes whether or not the new one can be read. A sleeping
+  // device gets it published before it opens: its first block starts it.
   current_ = Load(path);
   loop_ = loop;
   stopped_ = current_ == nullptr;
   gain_ = 1.0f;
   ++serial_;
   Publish();
-  return current_ ? SoundResult::kDone : SoundResult::kSkipped;
-}
-
-SoundResult SdlSoundDevice::PlayWaking(const std::string& path, bool loop) {
-  // Published before the device opens: its first block starts the sound.
-  current_ = Load(path);
-  loop_ = loop;
-  stopped_ = current_ == nullptr;
-  gain_ = 1.0f;
-  ++serial_;
-  Publish();
-  if (!current_) return SoundResult::kSkipped;  // nothing to play: stays asleep
-  if (!Wake()) return SoundResult::kFailed;
-  if (cache_.empty()) {
-    // Another rate: converted again, and started again.
-    current_ = Load(path);
-    stopped_ = current_ == nullptr;
-    ++serial_;
-    Publish();
+  // With nothing to play a sleeping device stays asleep.
+  if (asleep_ && current_) {
+    if (!Wake()) return SoundResult::kFailed;
+    if (cache_.empty()) {
+      // Another rate: converted again, and started again.
+      current_ = Load(path);
+      stopped_ = current_ == nullptr;
+      ++serial_;
+      Publish();
+    }
   }
   return current_ ? SoundResult::kDone : SoundResult::kSkipped;
 }

@@ -106,7 +106,6 @@ class SdlSoundDevice final : public SoundDevice {
   // SleepWhenSilent.
   bool OpenDevice();
   bool Wake();
-  SoundResult PlayWaking(const std::string& path, bool loop);
   void CheckSilence();
 
   uint32_t device_ = 0;

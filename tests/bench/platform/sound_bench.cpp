@@ -27,6 +27,25 @@ bool OpenDevice(platform::sdl::SdlSoundDevice& dev) {
   return dev.Open();
 }
 
+// Waits until the device's callback has taken up the sound requested at
+// performance counter `t0`; the seconds between the two.
+double SecondsToFirstSample(platform::sdl::SdlSoundDevice& dev, uint64_t t0) {
+  platform::sdl::SdlSoundDevice::Progress p = dev.GetProgress();
+  while (p.started != p.requested) {
+    std::this_thread::yield();
+    p = dev.GetProgress();
+  }
+  return static_cast<double>(p.startedAt - t0) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void ReportLatencies(benchmark::State& state, std::vector<double>& ms, platform::sdl::SdlSoundDevice& dev) {
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+  state.counters["max_ms"] = ms.back();
+  state.counters["block_ms"] = 512.0 * 1000 / dev.Frequency();
+}
+
 void BM_RequestToFirstSample(benchmark::State& state) {
   platform::sdl::SdlSoundDevice dev;
   if (!OpenDevice(dev)) {
@@ -35,7 +54,6 @@ void BM_RequestToFirstSample(benchmark::State& state) {
   }
   const std::string files[2] = {kCommon + "/pk/sys020.wav", kCommon + "/pk/sys030.wav"};
   for (const auto& f : files) dev.Play(f, false);  // into the cache
-  const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
   std::vector<double> ms;
   int k = 0;
   for (auto _ : state) {
@@ -44,20 +62,11 @@ void BM_RequestToFirstSample(benchmark::State& state) {
     const uint64_t t0 = SDL_GetPerformanceCounter();
     dev.Play(files[k++ % 2], false);
     dev.Volume(3000);
-    platform::sdl::SdlSoundDevice::Progress p = dev.GetProgress();
-    while (p.started != p.requested) {
-      std::this_thread::yield();
-      p = dev.GetProgress();
-    }
-    const double s = static_cast<double>(p.startedAt - t0) * tick;
+    const double s = SecondsToFirstSample(dev, t0);
     state.SetIterationTime(s);
     ms.push_back(s * 1000);
   }
-  std::sort(ms.begin(), ms.end());
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
-  state.counters["max_ms"] = ms.back();
-  state.counters["block_ms"] = 512.0 * 1000 / dev.Frequency();
+  ReportLatencies(state, ms, dev);
 }
 BENCHMARK(BM_RequestToFirstSample)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -71,26 +80,16 @@ void BM_RequestToFirstSampleFromSleep(benchmark::State& state) {
   }
   const std::string file = kCommon + "/pk/sys020.wav";
   dev.Play(file, false);  // into the cache
-  const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
   std::vector<double> ms;
   for (auto _ : state) {
     dev.Sleep();
     const uint64_t t0 = SDL_GetPerformanceCounter();
     dev.Play(file, false);
-    platform::sdl::SdlSoundDevice::Progress p = dev.GetProgress();
-    while (p.started != p.requested) {
-      std::this_thread::yield();
-      p = dev.GetProgress();
-    }
-    const double s = static_cast<double>(p.startedAt - t0) * tick;
+    const double s = SecondsToFirstSample(dev, t0);
     state.SetIterationTime(s);
     ms.push_back(s * 1000);
   }
-  std::sort(ms.begin(), ms.end());
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
-  state.counters["max_ms"] = ms.back();
-  state.counters["block_ms"] = 512.0 * 1000 / dev.Frequency();
+  ReportLatencies(state, ms, dev);
 }
 BENCHMARK(BM_RequestToFirstSampleFromSleep)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
