@@ -7,7 +7,6 @@
 //               [--proxy socks5://[user:pass@]host:port]
 // With --proxy the table reaches the server through that SOCKS5 proxy (the
 // proxy must be able to reach 127.0.0.1).
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +20,9 @@
 #include "lobby/link/practice.h"
 #include "lobby/link/process.h"
 #include "platform/about.h"
+#include "platform/loop.h"
 #include "platform/paths.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -39,6 +40,59 @@ void OnSignal(int sig) {
 
 bool Executable(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
+}
+
+// Waits, asleep, for the lobby stand-in to end (its exit status), for the
+// server to stop (1: the table is closed with it) or for a stop signal
+// (passed on to the stand-in, which closes the table), keeping the server's
+// log flowing into the work folder so it never blocks. Where the kernel has
+// no pidfds, a timer looks ten times a second instead.
+int Watch(lobby::PracticeServer& server, pid_t lobbyPid) {
+  platform::Loop loop;
+  int exitCode = 1;
+  bool forwarded = false, done = false;
+  auto forward = [&] {
+    if (g_signal && !forwarded) {
+      kill(lobbyPid, SIGTERM);
+      forwarded = true;
+    }
+  };
+  auto look = [&] {
+    forward();
+    if (done) return;
+    if (auto status = lobby::Reap(lobbyPid)) {
+      exitCode = *status;
+      done = true;
+    } else if (server.Ended()) {
+      std::fprintf(stderr, "tarnel-demo: the server stopped; closing the table\n");
+      lobby::Stop(lobbyPid);
+      exitCode = 1;
+      done = true;
+    }
+    if (done) loop.Quit(exitCode);
+  };
+  platform::StopSignals stopSignals(loop, [&] {
+    if (!g_signal) g_signal = SIGTERM;
+    forward();
+  });
+  lobby::EndWatch lobbyEnd(loop, lobbyPid, look), serverEnd(loop, server.Pid(), look);
+  int output = -1;
+  output = loop.Watch(server.OutputFd(), platform::WatchEvents::Read, [&](platform::WatchEvents) {
+    if (!server.Drain() && output >= 0) {
+      loop.Unwatch(output);
+      output = -1;
+    }
+  });
+  platform::Timer timer(loop, nullptr, 100);
+  timer.OnTimer([&] {
+    server.Drain();
+    look();
+  });
+  timer.SetEnabled(!stopSignals.Ok() || !lobbyEnd.Ok() || !serverEnd.Ok());
+  forward();  // a signal that came while everything was being started
+  loop.Run();
+  if (output >= 0) loop.Unwatch(output);
+  return exitCode;
 }
 
 }  // namespace
@@ -106,27 +160,7 @@ int main(int argc, char** argv) {
     spawn.nullInput = true;
     spawn.program = "tarnel-demo";
     pid_t lobbyPid = lobby::Spawn(lobbyArgs, spawn);
-    bool forwarded = false;
-    int status = 0;
-    for (;;) {
-      if (g_signal && !forwarded) {
-        kill(lobbyPid, SIGTERM);
-        forwarded = true;
-      }
-      // Keep the server's log flowing (into the work folder) so it never blocks.
-      pollfd p{server.OutputFd(), POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) server.Drain();
-      if (waitpid(lobbyPid, &status, WNOHANG) == lobbyPid) {
-        exitCode = lobby::ExitStatus(status);
-        break;
-      }
-      if (server.Ended()) {
-        std::fprintf(stderr, "tarnel-demo: the server stopped; closing the table\n");
-        lobby::Stop(lobbyPid);
-        exitCode = 1;
-        break;
-      }
-    }
+    if (lobbyPid > 0) exitCode = Watch(server, lobbyPid);
   }
   server.Stop();
   std::fprintf(stderr, "tarnel-demo: stopped (table exit status %d)\n", exitCode);

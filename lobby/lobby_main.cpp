@@ -200,18 +200,32 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   bool forwarded = false;
-  platform::Timer watch(loop, nullptr, 50);
-  watch.OnTimer([&] {
+  auto forward = [&] {
     if (g_signal && !forwarded) {
       kill(child, SIGTERM);
       forwarded = true;
     }
+  };
+  auto reap = [&] {
     if (auto status = lobby::Reap(child)) {
       exitCode = *status;
       loop.Quit(exitCode);
     }
+  };
+  // The table's end and a stop signal wake the loop; nothing else does
+  // while the table plays. Where either cannot be watched, a timer looks.
+  platform::StopSignals stopSignals(loop, [&] {
+    g_signal = 1;
+    forward();
   });
-  watch.SetEnabled(true);
+  lobby::EndWatch childEnd(loop, child, reap);
+  platform::Timer watch(loop, nullptr, 50);
+  watch.OnTimer([&] {
+    forward();
+    reap();
+  });
+  watch.SetEnabled(!stopSignals.Ok() || !childEnd.Ok());
+  forward();  // a signal that came while the table was being started
 
   std::string input;
   int inputWatch = -1;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -95,14 +96,15 @@ bool PracticeServer::Start(const std::string& serverBin, const PracticeOptions& 
   return true;
 }
 
-void PracticeServer::Drain() {
-  if (out_ < 0) return;
+bool PracticeServer::Drain() {
+  if (out_ < 0) return false;
   char buf[4096];
   ssize_t r;
   while ((r = read(out_, buf, sizeof buf)) > 0) {
     if (logFd_ >= 0 && write(logFd_, buf, static_cast<size_t>(r)) < 0) {
     }
   }
+  return r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
 }
 
 std::optional<int> PracticeServer::Ended() {

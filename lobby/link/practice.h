@@ -37,8 +37,9 @@ class PracticeServer {
   pid_t Pid() const { return pid_; }
   // The server's standard output: read it (Drain) so the server never blocks.
   int OutputFd() const { return out_; }
-  // Moves what the server printed into the log in the private folder.
-  void Drain();
+  // Moves what the server printed into the log in the private folder;
+  // false once its output has ended (the server gone) or is not open.
+  bool Drain();
   // The server's exit status once it has stopped by itself.
   std::optional<int> Ended();
   void Stop();

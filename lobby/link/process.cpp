@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "platform/loop.h"
 
 namespace lobby {
 
@@ -63,6 +66,29 @@ std::optional<int> Reap(pid_t pid) {
   int status = 0;
   if (pid <= 0 || waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
   return ExitStatus(status);
+}
+
+EndWatch::EndWatch(platform::Loop& loop, pid_t pid, std::function<void()> ended)
+    : loop_(loop), ended_(std::move(ended)) {
+  if (pid <= 0) return;
+  // The raw call: it needs no newer C library than the kernel has.
+  const long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd < 0) return;
+  fd_ = static_cast<int>(fd);
+  fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  watch_ = loop_.Watch(fd_, platform::WatchEvents::Read, [this](platform::WatchEvents) {
+    // Readable from the exit on, also once reaped: told once. Nothing of
+    // this object is touched after `ended`, which may destroy it.
+    loop_.Unwatch(watch_);
+    watch_ = -1;
+    std::function<void()> ended = ended_;
+    if (ended) ended();
+  });
+}
+
+EndWatch::~EndWatch() {
+  if (watch_ >= 0) loop_.Unwatch(watch_);
+  if (fd_ >= 0) close(fd_);
 }
 
 int Stop(pid_t pid) {

@@ -5,10 +5,15 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace platform {
+class Loop;
+}
 
 namespace lobby {
 
@@ -39,6 +44,26 @@ int ExitStatus(int waitStatus);
 
 // The exit status when `pid` has ended (reaped), nothing while it runs.
 std::optional<int> Reap(pid_t pid);
+
+// Runs `ended` on the loop once the child `pid` has ended (not yet
+// reaped: the caller reaps it), with no wake-up before: the loop watches a
+// pidfd. Ok() is false where the kernel has none (before Linux 5.3); the
+// caller then looks with Reap on a timer. `ended` runs once; the watch may
+// be destroyed from inside it.
+class EndWatch {
+ public:
+  EndWatch(platform::Loop& loop, pid_t pid, std::function<void()> ended);
+  ~EndWatch();
+  EndWatch(const EndWatch&) = delete;
+  EndWatch& operator=(const EndWatch&) = delete;
+  bool Ok() const { return fd_ >= 0; }
+
+ private:
+  platform::Loop& loop_;
+  std::function<void()> ended_;
+  int fd_ = -1;
+  int watch_ = -1;
+};
 
 // SIGTERM, up to three seconds for the process to end, then SIGKILL; the
 // wait status (0 for pid <= 0).

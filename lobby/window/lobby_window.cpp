@@ -259,6 +259,7 @@ void LobbyWindow::Practice() {
     return;
   }
   practising_ = true;
+  WatchPractice();
   Log("practice server on 127.0.0.1:" + std::to_string(practice_.Port()) + " with three bots");
   Options o;
   o.caption = kLobbyCaption;
@@ -363,14 +364,14 @@ void LobbyWindow::Launch(Options options) {
   tablePid_ = Spawn(argv, spawn);
   Wipe(argv.back());
   if (tablePid_ < 0) {
-    practice_.Stop();
-    practising_ = false;
+    StopPractice();
     SetBusy(false);
     SetStatus("无法启动牌桌程序。\nThe table program could not be started.", true);
     return;
   }
   SetStatus("正在进入牌桌（" + seen_.server + "）…\nTaking a seat at " + seen_.server + " …", false);
-  watch_.SetEnabled(true);
+  tableEnd_ = std::make_unique<EndWatch>(loop_, tablePid_, [this] { WatchStep(); });
+  UpdateWatchTimer();
   loginWait_.SetEnabled(true);
 }
 
@@ -422,6 +423,31 @@ void LobbyWindow::WatchStep() {
   if (auto status = Reap(tablePid_)) TableEnded(*status);
 }
 
+void LobbyWindow::WatchPractice() {
+  serverEnd_ = std::make_unique<EndWatch>(loop_, practice_.Pid(), [this] { WatchStep(); });
+  serverOutput_ = loop_.Watch(practice_.OutputFd(), platform::WatchEvents::Read, [this](platform::WatchEvents) {
+    // Its end of output stays readable: watched no further.
+    if (!practice_.Drain() && serverOutput_ >= 0) {
+      loop_.Unwatch(serverOutput_);
+      serverOutput_ = -1;
+    }
+  });
+}
+
+void LobbyWindow::StopPractice() {
+  if (serverOutput_ >= 0) loop_.Unwatch(serverOutput_);
+  serverOutput_ = -1;
+  serverEnd_.reset();
+  practice_.Stop();
+  practising_ = false;
+}
+
+void LobbyWindow::UpdateWatchTimer() {
+  const bool tableSeen = !tableEnd_ || tableEnd_->Ok();
+  const bool serverSeen = !practising_ || (serverEnd_ && serverEnd_->Ok());
+  watch_.SetEnabled(tablePid_ > 0 && !(tableSeen && serverSeen));
+}
+
 void LobbyWindow::StopTable() {
   // The table ends on SIGTERM at once (its loop watches for it); one that
   // hangs anyway is not waited for for ever.
@@ -434,8 +460,9 @@ void LobbyWindow::StopTable() {
 void LobbyWindow::Settle() {
   tablePid_ = -1;
   for (platform::Timer* t : {&probeTimer_, &watch_, &loginWait_, &leftWait_, &killWait_}) t->SetEnabled(false);
-  practice_.Stop();
-  practising_ = false;
+  // Possibly from inside the table's own end watch, which allows it.
+  tableEnd_.reset();
+  StopPractice();
 }
 
 void LobbyWindow::TableEnded(int status) {

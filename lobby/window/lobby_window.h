@@ -17,6 +17,7 @@
 #include "lobby/link/hall_window.h"
 #include "lobby/link/launch.h"
 #include "lobby/link/practice.h"
+#include "lobby/link/process.h"
 #include "lobby/window/join.h"
 #include "platform/lobby_link.h"
 #include "platform/loop.h"
@@ -81,6 +82,11 @@ class LobbyWindow {
   void Launch(Options options);
   void OnTableMessage(const platform::WindowMessage& m);
   void WatchStep();
+  // Watches the practice server's end and output; StopPractice undoes it.
+  void WatchPractice();
+  void StopPractice();
+  // The timer looks for what the pidfds would tell, where there are none.
+  void UpdateWatchTimer();
   void StopTable();
   void Settle();
   void TableEnded(int status);
@@ -104,6 +110,11 @@ class LobbyWindow {
   bool practising_ = false;
   pid_t tablePid_ = -1;
   TableSeen seen_;
+  // What wakes the window while a table runs: the table ending, the
+  // practice server ending or printing. watch_ looks every 100 ms instead
+  // only where the kernel has no pidfds.
+  std::unique_ptr<EndWatch> tableEnd_, serverEnd_;
+  int serverOutput_ = -1;  // the loop's watch of the server's output
   platform::Timer watch_;
   platform::Timer loginWait_;
   platform::Timer leftWait_;

@@ -233,11 +233,11 @@ class LobbyTableTest : public ::testing::Test {
     setup.programFolder = dir.path;
     setup.loginWaitMs = 5000;
   }
-  void WriteTable(bool ignoreTerm) {
+  void WriteTable(bool ignoreTerm, int lifeSeconds = 600) {
     ready = dir.path / "ready";
     ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
     Script("tarnel", std::string(ignoreTerm ? "trap '' TERM\n" : "") + "echo $$ > '" + ready.string() +
-                         "'\nexec sleep 600\n");
+                         "'\nexec sleep " + std::to_string(lifeSeconds) + "\n");
   }
   void Script(const std::string& name, const std::string& body) {
     const fs::path path = dir.path / name;
@@ -263,8 +263,8 @@ class LobbyTableTest : public ::testing::Test {
     pid = static_cast<pid_t>(std::atoi(buf));
     ASSERT_GT(pid, 0);
   }
-  void Join(bool ignoreTerm) {
-    WriteTable(ignoreTerm);
+  void Join(bool ignoreTerm, int lifeSeconds = 600) {
+    WriteTable(ignoreTerm, lifeSeconds);
     OpenWindow();
     ASSERT_FALSE(HasFatalFailure());
     window->txtServer->SetText("127.0.0.1:9");
@@ -337,7 +337,7 @@ TEST_F(LobbyTableTest, ClosingTheLobbyStopsItsTable) {
 // Practice: a server that stops while the table plays closes the table, and
 // the lobby says why; one that never starts starts no table.
 TEST_F(LobbyTableTest, APracticeServerThatStopsClosesTheTable) {
-  WriteTable(false);
+  WriteTable(false, 10);  // ends by itself if it is never stopped
   const fs::path serverPid = dir.path / "server.pid";
   Script("tarnel-server", "echo $$ > '" + serverPid.string() + "'\necho 'listening on 127.0.0.1:5999'\nexec sleep 600\n");
   OpenWindow();
@@ -355,9 +355,9 @@ TEST_F(LobbyTableTest, APracticeServerThatStopsClosesTheTable) {
   ASSERT_EQ(kill(server, SIGKILL), 0);
   siginfo_t info{};
   ASSERT_EQ(waitid(P_PID, static_cast<id_t>(server), &info, WEXITED | WNOWAIT), 0);
-  loop->Advance(100);  // the watch sees the server gone and stops the table
+  loop->Advance(0);  // the server's end is seen at once and stops the table
   EXPECT_EQ(SignalThatEndedIt(), SIGTERM);
-  loop->Advance(100);
+  loop->Advance(0);
   EXPECT_FALSE(window->TableRunning());
   EXPECT_FALSE(window->Busy());
   EXPECT_NE(window->lblStatus->Caption().find("The practice server stopped."), std::string::npos)
@@ -374,6 +374,25 @@ TEST_F(LobbyTableTest, APracticeServerThatDoesNotStartStartsNoTable) {
   EXPECT_FALSE(window->Busy());
   EXPECT_NE(window->lblStatus->Caption().find("The practice server did not start."), std::string::npos)
       << window->lblStatus->Caption();
+}
+
+// Seated, the window waits on events alone: on the virtual clock Run()
+// returns at once with the time unchanged (no timer is left that could
+// fire), and the table's end is seen the moment it comes.
+TEST_F(LobbyTableTest, ASeatedTableLeavesTheWindowAsleepUntilItEnds) {
+  Join(false, 5);  // a table that would end by itself: no hang if a timer is left
+  ASSERT_FALSE(HasFatalFailure());
+  link.windows.insert("Tarnel");
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(link.Deliver("Quillmere", {lobby::kQueryBusy, 0, 0}));
+  const int64_t before = loop->TickCount();
+  loop->Run();
+  EXPECT_EQ(loop->TickCount(), before);
+  EXPECT_TRUE(window->TableRunning());
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  EXPECT_EQ(SignalThatEndedIt(), SIGKILL);
+  loop->Advance(0);
+  EXPECT_FALSE(window->TableRunning());
+  EXPECT_FALSE(window->Busy());
 }
 
 // A table that never writes its login (it cannot reach the server through
