@@ -3,7 +3,7 @@
 // with SDL2, draws one line of Chinese text with SDL2_ttf, presents it, and
 // then waits on events until it is closed (or for the seconds given).
 //
-//   anchor_window [SECONDS] [FONT] [TICK_MS] [FRAMES]
+//   anchor_window [SECONDS] [FONT] [TICK_MS] [FRAMES] [WIDTHxHEIGHT]
 //
 // With TICK_MS it also wakes every TICK_MS milliseconds and does nothing (a
 // poll() that times out): the floor of what a periodic tick costs on the
@@ -12,7 +12,10 @@
 // anchor MICROSECONDS"): the least a repaint of the window costs.
 //
 // TARNEL_FRAME_LOG names a file that gets "present anchor MICROSECONDS" (the
-// time of day of the first present), as the table client writes it.
+// time of day of the first present), as the table client writes it, and
+// "first anchor MICROSECONDS", what the first frame took from the clear to
+// the end of its present: the least a first paint of a window of that size
+// costs on the machine (WIDTHxHEIGHT, 1024x768 unless given).
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <poll.h>
@@ -26,12 +29,17 @@ int main(int argc, char** argv) {
   const char* font = argc > 2 && *argv[2] ? argv[2] : "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   const int tickMs = argc > 3 ? std::atoi(argv[3]) : 0;
   const int frames = argc > 4 ? std::atoi(argv[4]) : 0;
+  int width = 1024, height = 768;
+  if (argc > 5 && (std::sscanf(argv[5], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)) {
+    std::fprintf(stderr, "anchor_window: a size is WIDTHxHEIGHT\n");
+    return 2;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
     std::fprintf(stderr, "anchor_window: %s\n", SDL_GetError());
     return 1;
   }
   SDL_Window* window =
-      SDL_CreateWindow("anchor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768, 0);
+      SDL_CreateWindow("anchor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   TTF_Font* face = TTF_OpenFont(font, 16);
   if (!renderer || !face) {
@@ -42,10 +50,13 @@ int main(int argc, char** argv) {
       TTF_RenderUTF8_Blended(face, "欢迎来到牌桌，祝您游戏愉快！", SDL_Color{255, 255, 255, 255});
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, text);
   SDL_Rect at{40, 40, text->w, text->h};
+  const Uint64 first = SDL_GetPerformanceCounter();
   SDL_SetRenderDrawColor(renderer, 0, 96, 48, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, &at);
   SDL_RenderPresent(renderer);
+  const double firstUs = 1e6 * static_cast<double>(SDL_GetPerformanceCounter() - first) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
   const char* log = std::getenv("TARNEL_FRAME_LOG");
   std::FILE* f = log && *log ? std::fopen(log, "a") : nullptr;
   if (f) {
@@ -53,6 +64,7 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_REALTIME, &ts);
     std::fprintf(f, "present anchor %lld\n",
                  static_cast<long long>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000);
+    std::fprintf(f, "first anchor %.0f\n", firstUs);
     std::fflush(f);
   }
   for (int k = 0; k < frames; ++k) {

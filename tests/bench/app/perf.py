@@ -11,7 +11,8 @@ Run by run.sh (which builds what it needs); see the README's "Performance".
              drawn what seating brings and gone quiet, from utime+stime in
              /proc/PID/stat (and the threads' schedstat for the fraction of a
              tick), beside the anchor waiting on events over the same
-             seconds; then the system calls a second, from strace -c.
+             seconds; then the system calls a second, from strace -c, and
+             the wake-ups of the lobby stand-in waiting for its table.
   frame      what each repaint of the table window took in the running
              client during a game with three bots (its TARNEL_FRAME_LOG),
              and frame_bench (one play message, then the whole table
@@ -21,7 +22,10 @@ Run by run.sh (which builds what it needs); see the README's "Performance".
              the frames of a game at scales 1 and 2, and the first paint of
              the table at scale 3; each with frames drawing only what
              changed, with TARNEL_WHOLE_FRAMES=1 (every frame the whole
-             window, as before) and with the --before binary when given.
+             window, as before) and with the --before binary when given;
+             beside the first paint, the first frame of an empty window of
+             the same size drawn by SDL alone (anchor_window), the floor
+             the machine and the X server set.
   benches    the GIF, rules, records and server benchmarks: GIF against
              giflib in the same run, the others against the figures in
              baseline.json (written by --write-baseline).
@@ -165,13 +169,13 @@ class Run:
                            stderr=subprocess.DEVNULL)
         return lobby, frame_log, automation
 
-    def start_anchor(self, mode, tag, tick_ms=0, frames=0):
+    def start_anchor(self, mode, tag, tick_ms=0, frames=0, size=None):
         frame_log = os.path.join(self.dir, f"frames-{tag}")
         env = {"TARNEL_FRAME_LOG": frame_log}
         env.update(self.env_for(mode))
         argv = [self.wrapper(os.path.join(self.bench, "anchor_window"), tag)]
-        if tick_ms or frames:
-            argv += ["1" if frames else "0", "", str(tick_ms), str(frames)]
+        if tick_ms or frames or size:
+            argv += ["1" if frames else "0", "", str(tick_ms), str(frames)] + ([size] if size else [])
         p = self.spawn(argv, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return p, frame_log
@@ -355,6 +359,8 @@ class Run:
                                           "sched_pct": 100.0 * ns / 1e9 / wall})
         for n, p in pids.items():
             out[n]["wakeups_per_s"] = self.wakeup_rate(p, 20)
+        # The lobby stand-in that started the client, waiting for it to end.
+        out["lobby"] = {"wakeups_per_s": self.wakeup_rate(clients["client"][0].pid, 20)}
         if shutil.which("strace"):
             for n, p in pids.items():
                 out[n]["syscalls_per_s"] = self.strace_rate(p, 20)
@@ -503,6 +509,20 @@ class Run:
         paints = self.main_paints(frames)
         return paints[0] if paints else 0
 
+    def empty_first_paint(self, tag, size):
+        """The first frame of an empty window of `size` (WxH) drawn and
+        presented by SDL alone, ms: the floor of a first paint of that size
+        on this machine and X server."""
+        p, frames = self.start_anchor("xvfb", tag, size=size)
+        self.wait_present(frames, "anchor")
+        self.stop(p)
+        with open(frames) as f:
+            for line in f:
+                part = line.split()
+                if len(part) == 3 and part[0] == "first" and part[1] == "anchor":
+                    return float(part[2]) / 1000
+        return 0
+
     def repaint(self, runs, play_seconds, before=None):
         """The repaint figures (see the module's text); `runs` of each."""
         variants = [("after", None, {}), ("whole", None, {"TARNEL_WHOLE_FRAMES": "1"})]
@@ -514,6 +534,10 @@ class Run:
                 tag = f"{name}-{run}"
                 log(f"  repaint {tag}")
                 r = out.setdefault(name, {"hover2": [], "first3": [], "play2": [], "play1": []})
+                if name == "after":
+                    # The table at scale 3 is 1024 x 768 design pixels.
+                    out.setdefault("empty", {"first3": []})["first3"].append(
+                        self.empty_first_paint(f"empty3-{run}", "3072x2304"))
                 h = self.hover_frames(f"hover2-{tag}", 2, program, env)
                 if h:
                     r["hover2"].append(h["median_ms"])
@@ -635,6 +659,9 @@ def main():
                     rows.append((f"  system calls a second{' (before)' if name == 'before' else ''}",
                                  f"{c['syscalls_per_s']['total']:.1f}",
                                  f"{a['syscalls_per_s']['total']:.1f}", "-", ""))
+        if "lobby" in i:
+            rows.append(("  the lobby stand-in while its table waits: wake-ups a second",
+                         f"{i['lobby']['wakeups_per_s']['total']:.2f}", "", "-", "<= 1"))
         t = i["ticker"]
         rows.append(("  the anchor woken every 50 ms doing nothing (floor of a 20 Hz tick)", "",
                      f"{t['stat_pct']:.3f} % ({t['sched_pct']:.3f} %)", "-", ""))
@@ -674,6 +701,11 @@ def main():
             anchor = f"whole frames {spread(w)}" + (f"; before {spread(b)}" if b else "")
             rows.append((label, spread(a), anchor,
                          fmt_ratio(statistics.median(a), statistics.median(w)) if a and w else "-", goal))
+        e = rp.get("empty", {}).get("first3", [])
+        if e:
+            a = rp.get("after", {}).get("first3", [])
+            rows.append(("  an empty window of that size, SDL alone (clear and present): the floor here",
+                         "", spread(e), fmt_ratio(statistics.median(a), statistics.median(e)) if a else "-", ""))
     g = figures.get("gif")
     if g:
         for pic in ("Card86x118", "Screen1024x768"):
