@@ -496,10 +496,13 @@ void Backend::Draw(ui::Form& form, Window& w) {
   if (w.surfacePresent) {
     // A new window surface (the window made or resized) is written whole
     // by this frame.
-    if (SDL_Surface* surface = SDL_GetWindowSurface(w.window); surface && surface->pixels != w.prefaulted) {
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (surface && surface->pixels != w.prefaulted) {
       w.prefaulted = surface->pixels;
       MapInWhole(surface->pixels, static_cast<size_t>(surface->h) * surface->pitch);
     }
+    // The software renderer draws into it: the painter may too.
+    w.painter->SetTarget(surface);
   }
   const std::vector<SDL_Rect> drawn = w.painter->PaintArea(form, area, focusedHere ? composition_ : std::string());
   const uint64_t t1 = frameLog_ ? SDL_GetPerformanceCounter() : 0;

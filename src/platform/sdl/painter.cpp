@@ -82,6 +82,61 @@ void Painter::Sweep() {
     }
   }
   std::erase_if(doubled_, [](const auto& e) { return e.second.picture.expired(); });
+  std::erase_if(opaque_, [](const auto& e) { return e.second.picture.expired(); });
+}
+
+bool Painter::DrawDirect(const ui::PicturePtr& source, int frame, const SDL_Rect& s, const SDL_Rect& d) {
+  // Only a picture covering a quarter of the window or more (a window's
+  // background): its kept copy would be as large as a good part of the
+  // window, while a smaller picture's copy costs little memory and is
+  // faster to copy than to scale again on every partial repaint.
+  if (!target_ || scale_ == 1.0 || 4 * static_cast<int64_t>(d.w) * d.h < static_cast<int64_t>(target_->w) * target_->h)
+    return false;
+  // Four bytes a pixel, red first (no swap) or blue first (swap); any other
+  // target gets the kept copy.
+  bool swap = false;
+  switch (target_->format->format) {
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_XRGB8888:
+      swap = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+      break;
+    case SDL_PIXELFORMAT_ABGR8888:
+    case SDL_PIXELFORMAT_XBGR8888:
+      swap = SDL_BYTEORDER != SDL_LIL_ENDIAN;
+      break;
+    default:
+      return false;
+  }
+  SDL_Rect view{};
+  SDL_RenderGetViewport(renderer_, &view);
+  if (view.x != 0 || view.y != 0) return false;
+  frame = std::clamp(frame, 0, static_cast<int>(source->frames.size()) - 1);
+  const auto& px = source->Pixels(frame);
+  if (px.size() != static_cast<size_t>(source->width) * source->height * 4) return false;
+  const uint8_t* from = px.data() + (static_cast<size_t>(s.y) * source->width + s.x) * 4;
+  const int fromPitch = source->width * 4;
+  const auto key = std::make_tuple(source.get(), frame, s.x, s.y, s.w, s.h);
+  auto it = opaque_.find(key);
+  if (it == opaque_.end() || it->second.picture.lock() != source)
+    it = opaque_.insert_or_assign(key, OpaqueEntry{source, ui::Opaque(from, s.w, s.h, fromPitch)}).first;
+  if (!it->second.opaque) return false;
+  // What the clip lets through, on the target.
+  SDL_Rect clip{0, 0, target_->w, target_->h};
+  if (SDL_RenderIsClipEnabled(renderer_)) {
+    SDL_Rect c{};
+    SDL_RenderGetClipRect(renderer_, &c);
+    if (!SDL_IntersectRect(&clip, &c, &clip)) return true;
+  }
+  SDL_Rect part{};
+  if (!SDL_IntersectRect(&clip, &d, &part)) return true;
+  // What was drawn before this lands first.
+  SDL_RenderFlush(renderer_);
+  if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return false;
+  auto* to = static_cast<uint8_t*>(target_->pixels) + static_cast<size_t>(part.y) * target_->pitch + part.x * 4;
+  ui::ScaleBilinearPart(from, s.w, s.h, fromPitch, d.w, d.h, {part.x - d.x, part.y - d.y, part.w, part.h}, to,
+                        target_->pitch, swap);
+  if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);
+  return true;
 }
 
 SDL_Texture* Painter::ScaledTexture(const ui::PicturePtr& source, int frame, const SDL_Rect& s, int w, int h,
@@ -217,6 +272,7 @@ void Painter::DrawPicture(const ui::PicturePtr& picture, int frame, const ui::Re
     if (SDL_Texture* tex = TextureFor(source, frame, sharedTexture)) SDL_RenderCopy(renderer_, tex, &ss, &dd);
     return;
   }
+  if (!sharedTexture && DrawDirect(source, frame, ss, dd)) return;
   if (SDL_Texture* scaled = ScaledTexture(source, frame, ss, dd.w, dd.h, sharedTexture))
     SDL_RenderCopy(renderer_, scaled, nullptr, &dd);
 }
@@ -516,6 +572,7 @@ std::optional<ui::RgbaImage> RenderForm(const ui::Form& form, Fonts& fonts, doub
   }
   {
     Painter painter(renderer, fonts, scale, std::move(doubles));
+    painter.SetTarget(surface);
     painter.Paint(form);
     SDL_RenderPresent(renderer);
   }

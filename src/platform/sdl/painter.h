@@ -13,6 +13,12 @@
 // picture lives: every frame then copies pixels one to one, which also makes
 // a part of a picture drawn under a clip the same pixels as the whole.
 //
+// Opaque pictures drawn at another size that cover a quarter of the window
+// or more (a window's background: at a large scale a copy as large as the
+// window) keep no scaled copy when the painter may write into its target:
+// each frame scales what its clip shows of them straight into the target,
+// the same pixels a copy would give (ScaleBilinearPart).
+//
 // A frame may redraw only part of the window (PaintArea): whatever meets the
 // area, clipped to it; pixels outside it are left as they are.
 #pragma once
@@ -35,6 +41,7 @@
 #include "platform/ui/png.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 namespace platform::sdl {
 
@@ -66,6 +73,12 @@ class Painter {
     tipX_ = x;
     tipY_ = y;
   }
+  // The surface the renderer draws into, when the painter may write its
+  // pixels itself (SDL's software renderer drawing into it: a window
+  // surface, or a surface of its own), or nullptr. With one, opaque
+  // backgrounds drawn at another size are scaled straight into it under
+  // each frame's clip instead of into a kept copy (see DrawDirect).
+  void SetTarget(SDL_Surface* surface) { target_ = surface; }
   // Drops textures of pictures no longer alive.
   void Sweep();
   size_t CachedTextures() const { return cache_.size() + scaled_.size(); }
@@ -100,6 +113,11 @@ class Painter {
   // Draws one line of text with its top-left at (x, y); returns its width.
   int DrawText(const std::string& utf8, double points, bool bold, ui::Color color, int x, int y);
   void SetClip(const ui::Rect& r);
+  // Scales `source`'s rectangle `s` to the screen rectangle `d` straight
+  // into the target, as far as the clip lets it; false (nothing drawn) when
+  // the picture covers less than a quarter of the target, is not opaque or
+  // the target cannot take it: a kept scaled copy is drawn instead.
+  bool DrawDirect(const ui::PicturePtr& source, int frame, const SDL_Rect& s, const SDL_Rect& d);
   // A texture of `source`'s rectangle `s` (frame `frame`) scaled to w x h.
   SDL_Texture* ScaledTexture(const ui::PicturePtr& source, int frame, const SDL_Rect& s, int w, int h,
                              bool shared);
@@ -120,6 +138,15 @@ class Painter {
   // source rectangle and the size on the screen.
   using ScaledKey = std::tuple<const ui::Picture*, int, int, int, int, int, int, int>;
   std::map<ScaledKey, Entry> scaled_;
+  SDL_Surface* target_ = nullptr;
+  // Whether a source rectangle of a picture's frame is opaque, for those
+  // drawn straight into the target (found once, kept while the picture
+  // lives): the picture, its frame and the source rectangle.
+  struct OpaqueEntry {
+    std::weak_ptr<const ui::Picture> picture;
+    bool opaque = false;
+  };
+  std::map<std::tuple<const ui::Picture*, int, int, int, int, int>, OpaqueEntry> opaque_;
   // Pictures made into textures in the frame being drawn, whose pixels go
   // when it is done.
   std::vector<ui::PicturePtr> drawnPictures_;

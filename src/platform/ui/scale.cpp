@@ -47,12 +47,13 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
   return lo | hi;
 }
 
-// One source row scaled across, two destination pixels at a time in
-// 16-bit lanes (eight channels in one vector).
-void ScaleRow(const uint8_t* row, const std::vector<Tap>& xs, uint32_t* out) {
+// One source row scaled across to the `n` destination pixels whose taps
+// are `xs`, two at a time in 16-bit lanes (eight channels in one vector).
+// With kSwap the first and third byte of each pixel trade places.
+template <bool kSwap>
+void ScaleRow(const uint8_t* row, const Tap* xs, size_t n, uint32_t* out) {
   using U8x8 = uint8_t __attribute__((vector_size(8)));
   using U16x8 = uint16_t __attribute__((vector_size(16)));
-  const size_t n = xs.size();
   size_t i = 0;
   for (; i + 2 <= n; i += 2) {
     const Tap t0 = xs[i], t1 = xs[i + 1];
@@ -67,36 +68,41 @@ void ScaleRow(const uint8_t* row, const std::vector<Tap>& xs, uint32_t* out) {
     const auto f0 = static_cast<uint16_t>(t0.f), f1 = static_cast<uint16_t>(t1.f);
     const U16x8 f = {f0, f0, f0, f0, f1, f1, f1, f1};
     const U16x8 mixed = (a * (256 - f) + b * f + 128) >> 8;
-    const U8x8 r = __builtin_convertvector(mixed, U8x8);
+    U8x8 r = __builtin_convertvector(mixed, U8x8);
+    if constexpr (kSwap) r = __builtin_shufflevector(r, r, 2, 1, 0, 3, 6, 5, 4, 7);
     std::memcpy(out + i, &r, 8);
   }
   for (; i < n; ++i) {
     uint32_t a, b;
     std::memcpy(&a, row + xs[i].at * 4, 4);
     std::memcpy(&b, row + (xs[i].at + (xs[i].f ? 1 : 0)) * 4, 4);
-    out[i] = Mix(a, b, static_cast<uint32_t>(xs[i].f));
+    uint32_t v = Mix(a, b, static_cast<uint32_t>(xs[i].f));
+    if constexpr (kSwap) v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(out + i, &v, 4);
   }
 }
 
-}  // namespace
-
-void ScaleBilinear(const uint8_t* src, int sw, int sh, int srcPitch, uint8_t* dst, int dw, int dh, int dstPitch) {
-  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-  const std::vector<Tap> xs = Taps(sw, dw), ys = Taps(sh, dh);
-  const size_t n = static_cast<size_t>(dw);
+template <bool kSwap>
+void Scale(const uint8_t* src, int sw, int sh, int srcPitch, int dw, int dh, int px, int py, int pw, int ph,
+           uint8_t* dst, int dstPitch) {
+  // Taps of the whole destination, of which the part takes its own: every
+  // pixel is what the whole scaling makes there.
+  const std::vector<Tap> xsAll = Taps(sw, dw), ys = Taps(sh, dh);
+  const Tap* xs = xsAll.data() + px;
+  const size_t n = static_cast<size_t>(pw);
   // The two source rows a destination row lies between, scaled across once
   // and kept while the rows below use them too.
   std::vector<uint32_t> upper(n), lower(n);
   int upperAt = -1, lowerAt = -1;
-  for (int y = 0; y < dh; ++y) {
-    const Tap t = ys[static_cast<size_t>(y)];
+  for (int y = 0; y < ph; ++y) {
+    const Tap t = ys[static_cast<size_t>(py + y)];
     const int next = t.f ? t.at + 1 : t.at;
     if (upperAt != t.at) {
       if (lowerAt == t.at) {
         std::swap(upper, lower);
         std::swap(upperAt, lowerAt);
       } else {
-        ScaleRow(src + static_cast<size_t>(t.at) * srcPitch, xs, upper.data());
+        ScaleRow<kSwap>(src + static_cast<size_t>(t.at) * srcPitch, xs, n, upper.data());
         upperAt = t.at;
       }
     }
@@ -106,7 +112,7 @@ void ScaleBilinear(const uint8_t* src, int sw, int sh, int srcPitch, uint8_t* ds
       continue;
     }
     if (lowerAt != next) {
-      ScaleRow(src + static_cast<size_t>(next) * srcPitch, xs, lower.data());
+      ScaleRow<kSwap>(src + static_cast<size_t>(next) * srcPitch, xs, n, lower.data());
       lowerAt = next;
     }
     // Down: byte by byte in 16-bit arithmetic, which the compiler does
@@ -117,6 +123,28 @@ void ScaleBilinear(const uint8_t* src, int sw, int sh, int srcPitch, uint8_t* ds
     for (size_t i = 0; i < n * 4; ++i)
       out[i] = static_cast<uint8_t>((static_cast<uint16_t>(a[i] * g + b[i] * f + 128)) >> 8);
   }
+}
+
+}  // namespace
+
+void ScaleBilinear(const uint8_t* src, int sw, int sh, int srcPitch, uint8_t* dst, int dw, int dh, int dstPitch) {
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  Scale<false>(src, sw, sh, srcPitch, dw, dh, 0, 0, dw, dh, dst, dstPitch);
+}
+
+void ScaleBilinearPart(const uint8_t* src, int sw, int sh, int srcPitch, int dw, int dh, const ScalePart& part,
+                       uint8_t* dst, int dstPitch, bool swapRedBlue) {
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  const int x0 = std::max(part.x, 0), y0 = std::max(part.y, 0);
+  const int x1 = std::min(part.x + part.w, dw), y1 = std::min(part.y + part.h, dh);
+  if (x1 <= x0 || y1 <= y0) return;
+  // The part outside the picture is not written; the rest stays where the
+  // whole part would have put it.
+  dst += static_cast<size_t>(y0 - part.y) * dstPitch + static_cast<size_t>(x0 - part.x) * 4;
+  if (swapRedBlue)
+    Scale<true>(src, sw, sh, srcPitch, dw, dh, x0, y0, x1 - x0, y1 - y0, dst, dstPitch);
+  else
+    Scale<false>(src, sw, sh, srcPitch, dw, dh, x0, y0, x1 - x0, y1 - y0, dst, dstPitch);
 }
 
 bool Opaque(const uint8_t* src, int w, int h, int pitch) {

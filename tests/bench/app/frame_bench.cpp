@@ -110,6 +110,8 @@ struct Screen {
     painter.reset();
     painter = std::make_unique<platform::sdl::Painter>(
         renderer, fonts, scale, [](const platform::ui::Picture& p) { return media::DecodeDouble(p); });
+    // The software renderer draws into the surface, as into a window's.
+    painter->SetTarget(surface);
   }
   ~Screen() {
     painter.reset();

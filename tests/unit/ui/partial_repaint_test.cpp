@@ -57,7 +57,7 @@ struct Scene {
   ui::TextBox* chat = nullptr;
   ui::Label* result = nullptr;
   std::vector<ui::PicturePtr> faces;  // card pictures, some with a double
-  ui::PicturePtr frame, normal, hover, background;
+  ui::PicturePtr frame, normal, hover, background, backdrop;
   std::map<const ui::Picture*, ui::PicturePtr> doubles;
 
   Scene() {
@@ -72,9 +72,22 @@ struct Scene {
     background = Card(360, 220, 10);
     doubles[background.get()] = Card(360, 220, 10, 2);
 
+    // The window's own opaque background, which the painter scales
+    // straight into the window under each frame's clip (no kept copy).
+    std::vector<uint8_t> px(400 * 300 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+      const size_t x = i / 4 % 400, y = i / 4 / 400;
+      px[i] = static_cast<uint8_t>(x * 5 / 8);
+      px[i + 1] = static_cast<uint8_t>(60 + (x ^ y) % 40);
+      px[i + 2] = static_cast<uint8_t>(y * 5 / 6);
+      px[i + 3] = 255;
+    }
+    backdrop = ui::Picture::FromRgba(400, 300, std::move(px), -1, "backdrop");
+
     main.Move(0, 0, 400, 300);
     main.SetBorderless(true);
     main.SetBackColor(Rgb(0, 64, 0));
+    main.SetPicture(backdrop);
     main.PaintPicture(frame, 0, 0, 400, 8, 0, 0, 16, 4);
     pic1 = main.Create<ui::Canvas>("Pic1");
     pic1->Move(20, 20, 360, 220);

@@ -13,6 +13,7 @@ namespace {
 
 using platform::ui::Opaque;
 using platform::ui::ScaleBilinear;
+using platform::ui::ScaleBilinearPart;
 
 // Pixel centres on pixel centres, edges repeated.
 double Reference(const std::vector<uint8_t>& src, int sw, int sh, int dw, int dh, int x, int y, int c) {
@@ -80,6 +81,50 @@ TEST(PictureScale, APictureOfOneColourStaysThatColourAndItsPartsScaleAlone) {
   EXPECT_FALSE(Opaque(src.data(), 64, 48, 64 * 4));
   EXPECT_TRUE(Opaque(src.data() + (0 * 64 + 0) * 4, 40, 48, 64 * 4));
   EXPECT_TRUE(Opaque(src.data() + (11 * 64 + 0) * 4, 64, 37, 64 * 4));
+}
+
+// A picture scaled in pieces, as frames redraw what their clip shows of a
+// background straight into the window, is the picture scaled whole: at odd
+// and even offsets, pieces of one pixel, pieces reaching past the picture
+// (only what lies inside is written), and with red and blue traded.
+TEST(PictureScale, APictureScaledInPiecesIsThePictureScaledWhole) {
+  std::mt19937 rng(11);
+  struct Size {
+    int sw, sh, dw, dh;
+  };
+  for (const Size s : {Size{17, 11, 51, 33}, Size{20, 14, 30, 21}, Size{9, 7, 27, 21}, Size{40, 30, 13, 9}}) {
+    std::vector<uint8_t> src(static_cast<size_t>(s.sw) * s.sh * 4);
+    for (auto& b : src) b = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> whole(static_cast<size_t>(s.dw) * s.dh * 4);
+    ScaleBilinear(src.data(), s.sw, s.sh, s.sw * 4, whole.data(), s.dw, s.dh, s.dw * 4);
+    for (bool swap : {false, true}) {
+      // Pieces land on a surface with a margin round the picture and a
+      // longer row, where nothing outside the picture may be written.
+      const int margin = 3, pitch = (s.dw + 2 * margin) * 4 + 8;
+      std::vector<uint8_t> pieces(static_cast<size_t>(pitch) * (s.dh + 2 * margin), 0xAB);
+      uint8_t* origin = pieces.data() + margin * pitch + margin * 4;
+      std::vector<platform::ui::ScalePart> parts = {{0, 0, 1, 1}, {-2, -2, 5, 4}, {s.dw - 2, s.dh - 3, 6, 6}};
+      for (int i = 0; i < 40; ++i) {
+        const int x = static_cast<int>(rng() % s.dw), y = static_cast<int>(rng() % s.dh);
+        parts.push_back({x, y, 1 + static_cast<int>(rng() % s.dw), 1 + static_cast<int>(rng() % s.dh)});
+      }
+      // Stripes covering everything, so every pixel is checked.
+      for (int y = 0; y < s.dh; y += 4) parts.push_back({0, y, s.dw, 4});
+      for (const auto& p : parts)
+        ScaleBilinearPart(src.data(), s.sw, s.sh, s.sw * 4, s.dw, s.dh, p, origin + p.y * pitch + p.x * 4, pitch,
+                          swap);
+      for (int y = -margin; y < s.dh + margin; ++y)
+        for (int x = -margin; x < s.dw + margin; ++x)
+          for (int c = 0; c < 4; ++c) {
+            const uint8_t got = origin[y * pitch + x * 4 + c];
+            const bool inside = x >= 0 && y >= 0 && x < s.dw && y < s.dh;
+            const int from = swap && c != 1 && c != 3 ? 2 - c : c;
+            const uint8_t want = inside ? whole[(static_cast<size_t>(y) * s.dw + x) * 4 + from] : 0xAB;
+            ASSERT_EQ(got, want) << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " swap " << swap
+                                 << " at " << x << "," << y << " channel " << c;
+          }
+    }
+  }
 }
 
 }  // namespace
