@@ -111,14 +111,22 @@ bool Painter::DrawDirect(const ui::PicturePtr& source, int frame, const SDL_Rect
   SDL_RenderGetViewport(renderer_, &view);
   if (view.x != 0 || view.y != 0) return false;
   frame = std::clamp(frame, 0, static_cast<int>(source->frames.size()) - 1);
-  const auto& px = source->Pixels(frame);
-  if (px.size() != static_cast<size_t>(source->width) * source->height * 4) return false;
-  const uint8_t* from = px.data() + (static_cast<size_t>(s.y) * source->width + s.x) * 4;
+  // The pixels are asked for only once the answer is known to be yes: a
+  // picture drawn from its kept copy may have let them go, and must not be
+  // decoded again on every frame to be told no.
+  auto pixels = [&]() -> const uint8_t* {
+    const auto& px = source->Pixels(frame);
+    if (px.size() != static_cast<size_t>(source->width) * source->height * 4) return nullptr;
+    return px.data() + (static_cast<size_t>(s.y) * source->width + s.x) * 4;
+  };
   const int fromPitch = source->width * 4;
   const auto key = std::make_tuple(source.get(), frame, s.x, s.y, s.w, s.h);
   auto it = opaque_.find(key);
-  if (it == opaque_.end() || it->second.picture.lock() != source)
+  if (it == opaque_.end() || it->second.picture.lock() != source) {
+    const uint8_t* from = pixels();
+    if (!from) return false;
     it = opaque_.insert_or_assign(key, OpaqueEntry{source, ui::Opaque(from, s.w, s.h, fromPitch)}).first;
+  }
   if (!it->second.opaque) return false;
   // What the clip lets through, on the target.
   SDL_Rect clip{0, 0, target_->w, target_->h};
@@ -129,6 +137,9 @@ bool Painter::DrawDirect(const ui::PicturePtr& source, int frame, const SDL_Rect
   }
   SDL_Rect part{};
   if (!SDL_IntersectRect(&clip, &d, &part)) return true;
+  // Kept by the picture from here on: nothing drawn this way lets them go.
+  const uint8_t* from = pixels();
+  if (!from) return false;
   // What was drawn before this lands first.
   SDL_RenderFlush(renderer_);
   if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return false;

@@ -4,14 +4,14 @@
 // lobby exits with the client's status.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "support/run_command.h"
 
 namespace {
 
@@ -27,21 +27,8 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
-struct LobbyRun {
-  int status = -1;
-  std::string out;
-};
-
-LobbyRun RunLobby(const std::string& args) {
-  LobbyRun r;
-  FILE* p = popen((Bin("tarnel-lobby") + " " + args + " 2>/dev/null").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+tarnel_test::CommandRun RunLobby(const std::string& args) {
+  return tarnel_test::RunCommand(Bin("tarnel-lobby") + " " + args);
 }
 
 struct Lobby : ::testing::Test {
@@ -58,7 +45,7 @@ struct Lobby : ::testing::Test {
 };
 
 TEST_F(Lobby, StartsTheClientAndAnswersIt) {
-  LobbyRun r =
+  tarnel_test::CommandRun r =
       RunLobby("--caption Quillmere --server 127.0.0.1:4321 --user alice --password pw1 --room Room1 -- " +
                std::string(FAKE_TABLE) + " " + outFile + " 7");
   EXPECT_EQ(r.status, 7);
@@ -83,7 +70,7 @@ TEST_F(Lobby, StartsTheClientAndAnswersIt) {
 }
 
 TEST_F(Lobby, HallModeUsesTheGivenCaptions) {
-  LobbyRun r = RunLobby(
+  tarnel_test::CommandRun r = RunLobby(
       "--caption 'My Hall' --server 127.0.0.1:9 --user bob --password x --hall --room R2 "
       "--proxy socks5://u:v@127.0.0.1:1080 -- " +
       std::string(FAKE_TABLE) + " " + outFile + " 0");
@@ -96,7 +83,7 @@ TEST_F(Lobby, HallModeUsesTheGivenCaptions) {
 }
 
 TEST_F(Lobby, ExitStatusOfAClientThatCannotStart) {
-  LobbyRun r =
+  tarnel_test::CommandRun r =
       RunLobby("--caption Quillmere --server 127.0.0.1:9 --user bob --password x -- /nonexistent/client");
   EXPECT_EQ(r.status, 127);
   r = RunLobby("--caption Quillmere --server 127.0.0.1:9 --user bob");

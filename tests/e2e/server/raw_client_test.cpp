@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "server/engine/accounts.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -460,29 +461,16 @@ TEST(ServerE2E, AddAccountsPrintsEachNameWithItsPasswordOrAddsNone) {
   char tmpl[] = "/tmp/tarnel-add-accounts-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl, file = dir + "/accounts.txt";
-  struct Outcome {
-    int status = -1;
-    std::string out;
-  };
   auto run = [&](const std::string& input) {
-    Outcome r;
-    const std::string command =
-        "printf '" + input + "' | '" + Bin("tarnel-server") + "' --add-accounts '" + file + "' 2>/dev/null";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int w = pclose(p);
-    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-    return r;
+    return tarnel_test::RunCommand("printf '" + input + "' | '" + Bin("tarnel-server") + "' --add-accounts '" +
+                                   file + "'");
   };
   auto slurp = [&] {
     std::ifstream in(file);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
 
-  const Outcome added = run("  ann \\n\\n# friends from work\\nben\\n");
+  const auto added = run("  ann \\n\\n# friends from work\\nben\\n");
   ASSERT_EQ(added.status, 0) << added.out;
   std::istringstream lines(added.out);
   std::vector<std::pair<std::string, std::string>> printed;
@@ -504,7 +492,7 @@ TEST(ServerE2E, AddAccountsPrintsEachNameWithItsPasswordOrAddsNone) {
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  const Outcome refused = run("cy\\nann\\n");
+  const auto refused = run("cy\\nann\\n");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(slurp(), stored);

@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/e2e_harness.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -62,14 +62,7 @@ class WindowManagerE2E : public e2e::BotTableTest {
 
   // Runs an X client (fixed arguments only) on the test's display.
   std::string X(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(("DISPLAY=" + display_ + " " + command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
+    return tarnel_test::RunCommand("DISPLAY=" + display_ + " " + command).out;
   }
   // The X window of a form, found by its caption.
   std::string Window(const std::string& caption) {

@@ -273,6 +273,12 @@ class LobbyTableTest : public ::testing::Test {
     window->txtProxy->SetText("socks5://127.0.0.1:1080");
     StartTable(window->cmdJoin);
   }
+  // No table, the window free again, and its status saying `why`.
+  void ExpectEndedSaying(const std::string& why) {
+    EXPECT_FALSE(window->TableRunning());
+    EXPECT_FALSE(window->Busy());
+    EXPECT_NE(window->lblStatus->Caption().find(why), std::string::npos) << window->lblStatus->Caption();
+  }
   // Running, and not yet reaped by the window.
   bool Alive() const {
     siginfo_t info{};
@@ -358,10 +364,7 @@ TEST_F(LobbyTableTest, APracticeServerThatStopsClosesTheTable) {
   loop->Advance(0);  // the server's end is seen at once and stops the table
   EXPECT_EQ(SignalThatEndedIt(), SIGTERM);
   loop->Advance(0);
-  EXPECT_FALSE(window->TableRunning());
-  EXPECT_FALSE(window->Busy());
-  EXPECT_NE(window->lblStatus->Caption().find("The practice server stopped."), std::string::npos)
-      << window->lblStatus->Caption();
+  ExpectEndedSaying("The practice server stopped.");
 }
 
 TEST_F(LobbyTableTest, APracticeServerThatDoesNotStartStartsNoTable) {
@@ -370,10 +373,7 @@ TEST_F(LobbyTableTest, APracticeServerThatDoesNotStartStartsNoTable) {
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
   window->cmdPractice->on_click();
-  EXPECT_FALSE(window->TableRunning());
-  EXPECT_FALSE(window->Busy());
-  EXPECT_NE(window->lblStatus->Caption().find("The practice server did not start."), std::string::npos)
-      << window->lblStatus->Caption();
+  ExpectEndedSaying("The practice server did not start.");
 }
 
 // Seated, the window waits on events alone: on the virtual clock Run()
@@ -412,10 +412,7 @@ TEST_F(LobbyTableTest, ATableThatNeverLogsInIsStoppedAndKilledIfItMustBe) {
   loop->Advance(1);
   EXPECT_EQ(SignalThatEndedIt(), SIGKILL);
   loop->Advance(100);
-  EXPECT_FALSE(window->TableRunning());
-  EXPECT_FALSE(window->Busy());
-  EXPECT_NE(window->lblStatus->Caption().find("The server 127.0.0.1:9 could not be reached."), std::string::npos)
-      << window->lblStatus->Caption();
+  ExpectEndedSaying("The server 127.0.0.1:9 could not be reached.");
 }
 
 // A seated table that hands the player back to the lobby stays behind (and
@@ -448,10 +445,7 @@ TEST_P(LobbyLeftBehindTest, ATableLeftBehindAfterTheRestoreIsClosedUnlessInAGame
   }
   EXPECT_EQ(SignalThatEndedIt(), SIGTERM);
   loop->Advance(100);
-  EXPECT_FALSE(window->TableRunning());
-  EXPECT_FALSE(window->Busy());
-  EXPECT_NE(window->lblStatus->Caption().find("You left the table"), std::string::npos)
-      << window->lblStatus->Caption();
+  ExpectEndedSaying("You left the table");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LobbyLeftBehindTest, ::testing::Values(lobby::kLeft, lobby::kInGame),

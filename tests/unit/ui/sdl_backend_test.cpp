@@ -13,6 +13,7 @@
 #include "platform/sdl/backend.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/painter.h"
+#include "support/sdl_events.h"
 
 namespace platform::sdl {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 using ui::Rgb;
 
 // 0xAARRGGBB of an opaque colour given as a model colour.
+using sdl_test::PushClick;
+
 uint32_t Argb(ui::Color c) {
   return 0xFF000000u | (ui::RedOf(c) << 16) | (ui::GreenOf(c) << 8) | ui::BlueOf(c);
 }
@@ -207,16 +210,7 @@ TEST(SdlBackend, ShowsFormsAndTurnsSdlEventsIntoHandlerCalls) {
   an->SetVisible(true);
   backend.Dispatch();
 
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.windowID = id;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.clicks = 1;
-  e.button.x = 110;
-  e.button.y = 60;
-  SDL_PushEvent(&e);
-  e.type = SDL_MOUSEBUTTONUP;
-  SDL_PushEvent(&e);
+  SDL_Event e = PushClick(id, SDL_BUTTON_LEFT, 110, 60);
   SDL_Event k{};
   k.type = SDL_KEYDOWN;
   k.key.windowID = id;
@@ -335,18 +329,7 @@ TEST(SdlBackend, KeysButtonsWheelMoveAndCloseReachTheModel) {
   backend.Dispatch();
   EXPECT_EQ(keys, expected);
 
-  for (Uint8 b : {Uint8(SDL_BUTTON_RIGHT), Uint8(SDL_BUTTON_MIDDLE)}) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = id;
-    e.button.button = b;
-    e.button.clicks = 1;
-    e.button.x = 20;
-    e.button.y = 20;
-    SDL_PushEvent(&e);
-    e.type = SDL_MOUSEBUTTONUP;
-    SDL_PushEvent(&e);
-  }
+  for (Uint8 b : {Uint8(SDL_BUTTON_RIGHT), Uint8(SDL_BUTTON_MIDDLE)}) PushClick(id, b, 20, 20);
   backend.Dispatch();
   EXPECT_EQ(buttons, (std::vector<int>{ui::button::kRight, ui::button::kMiddle}));
 

@@ -15,6 +15,7 @@
 #include "platform/sdl/backend.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/painter.h"
+#include "support/sdl_events.h"
 #include "support/test_client.h"
 #include "table/frame.h"
 
@@ -197,16 +198,7 @@ TEST(UiScale, APressAtScreenPixelsHitsTheSameWidget) {
     ASSERT_NE(id, 0u);
 
     auto press = [&](int x, int y) {
-      SDL_Event e{};
-      e.type = SDL_MOUSEBUTTONDOWN;
-      e.button.windowID = id;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.x = x;
-      e.button.y = y;
-      SDL_PushEvent(&e);
-      e.type = SDL_MOUSEBUTTONUP;
-      SDL_PushEvent(&e);
+      sdl_test::PushClick(id, SDL_BUTTON_LEFT, x, y);
       backend.Dispatch();
     };
     auto screen = [s](int v) { return static_cast<int>(std::ceil(v * s)); };
