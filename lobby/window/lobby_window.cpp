@@ -467,6 +467,7 @@ void LobbyWindow::Settle() {
 
 void LobbyWindow::TableEnded(int status) {
   Settle();
+  lastStatus_ = status;
   Log("the table ended with exit status " + std::to_string(status));
   const bool fine = (status == 0 && seen_.queries >= 2 && !seen_.unreachable) || seen_.left;
   SetStatus(WhyTableEnded(seen_, status), !fine);

@@ -60,6 +60,9 @@ class LobbyWindow {
   // Stops the table and the practice server.
   void Shutdown();
   bool TableRunning() const { return tablePid_ > 0; }
+  // The exit status of the last table that ended (128 + the signal that
+  // ended it), none before one has.
+  std::optional<int> LastTableStatus() const { return lastStatus_; }
   bool Busy() const { return busy_; }
 
   platform::ui::Form form{"MainForm"};
@@ -109,6 +112,7 @@ class LobbyWindow {
   PracticeServer practice_;
   bool practising_ = false;
   pid_t tablePid_ = -1;
+  std::optional<int> lastStatus_;
   TableSeen seen_;
   // What wakes the window while a table runs: the table ending, the
   // practice server ending or printing. watch_ looks every 100 ms instead

@@ -284,12 +284,15 @@ class LobbyTableTest : public ::testing::Test {
     siginfo_t info{};
     return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
   }
-  // Waits until the table program has ended (leaving it for the window to
-  // reap) and returns the signal that ended it, 0 for an exit.
-  int SignalThatEndedIt() const {
+  // Waits until the table program has ended, lets the window see it and
+  // returns the exit status the window got (128 + the signal that ended
+  // it), -1 when it has none. The window may have reaped it already: it
+  // sees a table's end the moment it comes.
+  int EndedWith() {
     siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) return -1;
-    return info.si_code == CLD_KILLED ? info.si_status : 0;
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);  // returns at once if reaped
+    loop->Advance(0);
+    return window->LastTableStatus().value_or(-1);
   }
 
   TempDir dir;
@@ -362,8 +365,7 @@ TEST_F(LobbyTableTest, APracticeServerThatStopsClosesTheTable) {
   siginfo_t info{};
   ASSERT_EQ(waitid(P_PID, static_cast<id_t>(server), &info, WEXITED | WNOWAIT), 0);
   loop->Advance(0);  // the server's end is seen at once and stops the table
-  EXPECT_EQ(SignalThatEndedIt(), SIGTERM);
-  loop->Advance(0);
+  EXPECT_EQ(EndedWith(), 128 + SIGTERM);
   ExpectEndedSaying("The practice server stopped.");
 }
 
@@ -389,8 +391,7 @@ TEST_F(LobbyTableTest, ASeatedTableLeavesTheWindowAsleepUntilItEnds) {
   EXPECT_EQ(loop->TickCount(), before);
   EXPECT_TRUE(window->TableRunning());
   ASSERT_EQ(kill(pid, SIGKILL), 0);
-  EXPECT_EQ(SignalThatEndedIt(), SIGKILL);
-  loop->Advance(0);
+  EXPECT_EQ(EndedWith(), 128 + SIGKILL);
   EXPECT_FALSE(window->TableRunning());
   EXPECT_FALSE(window->Busy());
 }
@@ -410,8 +411,7 @@ TEST_F(LobbyTableTest, ATableThatNeverLogsInIsStoppedAndKilledIfItMustBe) {
   EXPECT_TRUE(Alive());
   EXPECT_TRUE(window->TableRunning());
   loop->Advance(1);
-  EXPECT_EQ(SignalThatEndedIt(), SIGKILL);
-  loop->Advance(100);
+  EXPECT_EQ(EndedWith(), 128 + SIGKILL);
   ExpectEndedSaying("The server 127.0.0.1:9 could not be reached.");
 }
 
@@ -443,8 +443,7 @@ TEST_P(LobbyLeftBehindTest, ATableLeftBehindAfterTheRestoreIsClosedUnlessInAGame
     EXPECT_TRUE(window->TableRunning());
     return;
   }
-  EXPECT_EQ(SignalThatEndedIt(), SIGTERM);
-  loop->Advance(100);
+  EXPECT_EQ(EndedWith(), 128 + SIGTERM);
   ExpectEndedSaying("You left the table");
 }
 
